@@ -21,9 +21,9 @@ public:
     virtual ~PortIo() = default;
     [[nodiscard]] virtual bool isOpen() const = 0;
     virtual void close() = 0;
-    // Opens the selected port at the speed; a failure is reported through
-    // LinkEvents::portOpenFailed and leaves the port closed.
-    virtual void open(LinkSpeed speed) = 0;
+    // Opens port comPort (1..6) at the speed; a failure is reported through
+    // SerialLink::portOpenFailed and leaves the port closed.
+    virtual void open(int comPort, LinkSpeed speed) = 0;
     virtual void write(std::span<const std::uint8_t> bytes) = 0;
     // Bytes that must be waiting before the receive event is raised.
     virtual void setReceiveThreshold(int bytes) = 0;

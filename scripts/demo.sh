@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs, builds, starts a virtual ORIBEL validator and opens Tarnel on it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" "$root/build"
+bin="$root/build/bin"
+
+# The demo's program directory: port 1 is the virtual validator's line.
+home="$root/build/demo-home"
+mkdir -p "$home"
+cp -f "$bin"/*.jpg "$bin"/Tarnel.ini "$home"/ 2>/dev/null || true
+cp -rf "$root/assets/samples" "$home"/
+printf 'COM1=%s\n' "$home/validator" > "$home/ports.ini"
+printf 'ComSetting=1\r\n%s\r\n\r\n\r\n' "$home/samples/oribel-demo.hex" > "$home/FLASH.ini"
+
+"$bin/tarnel-sim" --family oribel --link "$home/validator" &
+sim=$!
+trap 'kill $sim 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -e "$home/validator" ] && break; sleep 0.1; done
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: starting under Xvfb (set DISPLAY to see the window)."
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$bin/tarnel" --home "$home"
+fi
+"$bin/tarnel" --home "$home"

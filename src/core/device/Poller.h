@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+
+#include "Ports.h"
+#include "ToolState.h"
+#include "protocol/SerialLink.h"
+#include "ui/MainModel.h"
+
+namespace tarnel {
+
+// The 300 ms identification poll: finds the device at one of three speeds, shows who it
+// is, and gates the device buttons and the update button.
+class Poller {
+public:
+    static constexpr std::chrono::milliseconds kPollInterval{300};
+    static constexpr int kIdentReplyLength = 45;
+
+    Poller(SerialLink& link, ToolState& state, MainModel& model)
+        : m_link(link), m_state(state), m_model(model) {}
+
+    // tmrPoll_Timer.
+    void tick();
+    // SendIdentify.
+    void sendIdentify();
+    // An identification reply (code 0x06) from the receive path.
+    void identificationReply(std::span<const std::uint8_t> frame);
+
+private:
+    SerialLink& m_link;
+    ToolState& m_state;
+    MainModel& m_model;
+};
+
+}  // namespace tarnel

@@ -1,0 +1,67 @@
+#include "protocol/SerialLink.h"
+
+#include "device/Poller.h"
+#include "protocol/Frame.h"
+
+namespace tarnel {
+
+namespace {
+constexpr std::chrono::milliseconds kReopenPause{500};
+}
+
+void SerialLink::reopen(LinkSpeed speed) {
+    if (m_port.isOpen()) {
+        m_port.close();
+        m_port.pause(kReopenPause);
+    }
+    m_port.setReceiveThreshold(1);
+    m_state.linkSpeed = speed;
+    m_port.open(m_state.comPort, speed);
+}
+
+void SerialLink::openPort9600() {
+    reopen(LinkSpeed::B9600);
+    if (!m_tmrPoll.isActive()) m_tmrPoll.start(Poller::kPollInterval);
+}
+
+void SerialLink::openAt(LinkSpeed speed) {
+    switch (speed) {
+        case LinkSpeed::B9600:
+            openPort9600();
+            break;
+        case LinkSpeed::B19200:
+            openPort19200();
+            break;
+        case LinkSpeed::B38400:
+            openPort38400();
+            break;
+    }
+}
+
+void SerialLink::portOpenFailed(LinkSpeed speed, const std::string& error) {
+    if (speed != LinkSpeed::B9600) return;
+    m_model.setEnabled(Ctl::cmdSend, false);
+    m_model.setEnabled(Ctl::cmdRefresh, false);
+    m_model.setEnabled(Ctl::cmdCalibrate, false);
+    m_model.messageBox({MsgIcon::Critical, MsgButtons::Ok, "Critical Error",
+                        "Communication Port error! " + error +
+                            "\nThe serial port may be in used by other application(s) or a "
+                            "hardware conflict exists."});
+}
+
+void SerialLink::send(std::uint8_t code, std::span<const std::uint8_t> params,
+                      std::optional<int> threshold) {
+    if (threshold) m_port.setReceiveThreshold(*threshold);
+    const auto f = buildCommand(frame::kTypeCommand, code, params);
+    if (!f.empty()) m_port.write(f);
+}
+
+void SerialLink::pdtCommand(int index) {
+    if (index == 2) {
+        m_port.write(buildCommand(frame::kTypeCalibrate, frame::kCalibrate));
+    } else if (index == 32) {
+        m_port.write(buildCommand(frame::kTypeCommand, frame::kReadConfig));
+    }
+}
+
+}  // namespace tarnel

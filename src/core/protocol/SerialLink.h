@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "Ports.h"
+#include "ToolState.h"
+#include "ui/MainModel.h"
+
+namespace tarnel {
+
+// Opens the line at the three speeds and sends command frames with their check byte.
+class SerialLink {
+public:
+    SerialLink(PortIo& port, Timer& tmrPoll, ToolState& state, MainModel& model)
+        : m_port(port), m_tmrPoll(tmrPoll), m_state(state), m_model(model) {}
+
+    // OpenPort9600: (re)opens the chosen port at 9600 and enables polling.
+    void openPort9600();
+    // OpenPort19200 / OpenPort38400: keep the port and leave the poll timer alone.
+    void openPort19200() { reopen(LinkSpeed::B19200); }
+    void openPort38400() { reopen(LinkSpeed::B38400); }
+    void openAt(LinkSpeed speed);
+
+    // The port could not be opened; only a failure at 9600 is reported.
+    void portOpenFailed(LinkSpeed speed, const std::string& error);
+
+    // Sends one command frame; a threshold, when given, is set before sending.
+    void send(std::uint8_t code, std::span<const std::uint8_t> params = {},
+              std::optional<int> threshold = std::nullopt);
+
+    // PDTCommand: 2 sends the calibrate request, 32 reads the configuration.
+    void pdtCommand(int index);
+
+    [[nodiscard]] PortIo& port() { return m_port; }
+
+private:
+    void reopen(LinkSpeed speed);
+
+    PortIo& m_port;
+    Timer& m_tmrPoll;
+    ToolState& m_state;
+    MainModel& m_model;
+};
+
+}  // namespace tarnel

@@ -1,0 +1,348 @@
+#include "FrmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using tarnel::Ctl;
+
+namespace {
+
+QString latin1(const std::string& s) {
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
+
+// Colours arrive with red in the low byte.
+QColor fromBgr(std::uint32_t bgr) {
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+QLabel* caption(const QString& text) {
+    auto* l = new QLabel(text);
+    l->setStyleSheet(QStringLiteral("color:#555; font-size:9pt;"));
+    return l;
+}
+
+}  // namespace
+
+FrmMain::FrmMain(const QString& programDir, QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Tarnel"));
+    m_model.setView(this);
+
+    auto* central = new QWidget;
+    auto* columns = new QHBoxLayout(central);
+    auto* left = new QVBoxLayout;
+    left->addWidget(buildSoftwarePanel());
+    left->addWidget(buildStatusWindow());
+    left->addWidget(buildUpdateArea());
+    left->addStretch(1);
+    columns->addLayout(left, 0);
+    columns->addWidget(buildConfigArea(), 1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(central);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    setCentralWidget(scroll);
+
+    m_host = new ToolHost(m_model, programDir, this);
+    buildMenus();
+
+    // Show every state the tool set before the window existed.
+    for (std::size_t i = 0; i < tarnel::kControlCount; ++i)
+        controlChanged(static_cast<Ctl>(i), m_model.state(static_cast<Ctl>(i)));
+    qApp->installEventFilter(this);
+    move(0, 0);
+    resize(1100, 720);
+
+    m_host->tool().start();
+    syncComMenu();
+}
+
+QLabel* FrmMain::label(Ctl c, const QString& text) {
+    auto* l = new QLabel(text);
+    l->setObjectName(QString::fromLatin1(tarnel::controlName(c).data(),
+                                         qsizetype(tarnel::controlName(c).size())));
+    m_controls[static_cast<std::size_t>(c)] = l;
+    return l;
+}
+
+QPushButton* FrmMain::button(Ctl c, const QString& text) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(QString::fromLatin1(tarnel::controlName(c).data(),
+                                         qsizetype(tarnel::controlName(c).size())));
+    m_controls[static_cast<std::size_t>(c)] = b;
+    return b;
+}
+
+QWidget* FrmMain::buildSoftwarePanel() {
+    auto* frame = new QGroupBox(QStringLiteral("Software"));
+    frame->setObjectName(QStringLiteral("Frame1"));
+    auto* v = new QVBoxLayout(frame);
+    auto* load = button(Ctl::cmdOpenHex, QStringLiteral("&Load HEX file"));
+    load->setToolTip(QStringLiteral("Click here to load the firmware file."));
+    connect(load, &QPushButton::clicked, this, &FrmMain::cmdOpenHexClick);
+    v->addWidget(load);
+    auto* file = label(Ctl::lblHexFile);
+    file->setWordWrap(true);
+    file->setStyleSheet(QStringLiteral("font-size:9pt;"));
+    v->addWidget(file);
+    auto* status = label(Ctl::Label7_1);
+    status->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    v->addWidget(status);
+    auto* form = new QFormLayout;
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const std::pair<const char*, Ctl> rows[] = {{"MACHINE", Ctl::Label6_0},
+                                                {"COUNTRY", Ctl::Label6_1},
+                                                {"SOFTWARE", Ctl::Label6_2},
+                                                {"VERSION", Ctl::Label6_3},
+                                                {"CHECKSUM", Ctl::lblHexChk}};
+    for (const auto& [text, c] : rows) {
+        auto* value = label(c);
+        value->setFont(mono);
+        value->setMinimumWidth(140);
+        form->addRow(caption(QString::fromLatin1(text)), value);
+    }
+    v->addLayout(form);
+    return frame;
+}
+
+QWidget* FrmMain::buildStatusWindow() {
+    auto* frame = new QGroupBox(QStringLiteral("Validator"));
+    frame->setObjectName(QStringLiteral("Frame3"));
+    auto* v = new QVBoxLayout(frame);
+    auto* state = label(Ctl::Label7_0);
+    state->setAlignment(Qt::AlignCenter);
+    state->setMinimumHeight(30);
+    v->addWidget(state);
+    auto* form = new QFormLayout;
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const std::pair<const char*, Ctl> rows[] = {{"MACHINE", Ctl::Label6_4},
+                                                {"COUNTRY", Ctl::Label6_5},
+                                                {"SOFTWARE", Ctl::Label6_6},
+                                                {"VERSION", Ctl::Label6_7},
+                                                {"SERIAL NO.", Ctl::Label6_8}};
+    for (const auto& [text, c] : rows) {
+        auto* value = label(c);
+        value->setFont(mono);
+        value->setMinimumWidth(140);
+        form->addRow(caption(QString::fromLatin1(text)), value);
+    }
+    v->addLayout(form);
+    auto* warning = label(Ctl::Label10);
+    warning->setAlignment(Qt::AlignCenter);
+    warning->setStyleSheet(QStringLiteral("color:#b00000; font-weight:bold;"));
+    v->addWidget(warning);
+    auto* text4 = new QLineEdit;
+    text4->setObjectName(QStringLiteral("Text4"));
+    text4->setReadOnly(true);
+    text4->setMaximumWidth(60);
+    text4->setToolTip(QStringLiteral("Byte 5 of the last reply"));
+    m_controls[static_cast<std::size_t>(Ctl::Text4)] = text4;
+    auto* row = new QHBoxLayout;
+    row->addWidget(caption(QStringLiteral("Last reply")));
+    row->addWidget(text4);
+    row->addStretch(1);
+    v->addLayout(row);
+    return frame;
+}
+
+QWidget* FrmMain::buildUpdateArea() {
+    auto* box = new QWidget;
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
+    auto* flash = button(Ctl::cmdFlashRqt, QStringLiteral("&UPDATE FIRMWARE"));
+    flash->setMinimumHeight(36);
+    connect(flash, &QPushButton::clicked, this, [this] { m_host->tool().flashRequest(); });
+    row->addWidget(flash, 1);
+    auto* symbol = label(Ctl::Label8, QString(QChar(0x25C4)));
+    symbol->setStyleSheet(QStringLiteral("color:#207020; font-size:16pt;"));
+    row->addWidget(symbol);
+    v->addLayout(row);
+    auto* display = label(Ctl::lblDisplay);
+    display->setMinimumHeight(22);
+    display->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    v->addWidget(display);
+    auto* bar = new QProgressBar;
+    bar->setObjectName(QStringLiteral("ProgressBar1"));
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    m_controls[static_cast<std::size_t>(Ctl::ProgressBar1)] = bar;
+    v->addWidget(bar);
+    auto* chkRow = new QHBoxLayout;
+    chkRow->addWidget(label(Ctl::Label4_0, QStringLiteral("DEVICE CHECKSUM")));
+    auto* chk = label(Ctl::lblDeviceChk);
+    chk->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    chkRow->addWidget(chk);
+    chkRow->addStretch(1);
+    v->addLayout(chkRow);
+    return box;
+}
+
+QWidget* FrmMain::buildConfigArea() {
+    auto* box = new QGroupBox(QStringLiteral("Configuration"));
+    box->setObjectName(QStringLiteral("ConfigArea"));
+    auto* v = new QVBoxLayout(box);
+    auto* open = button(Ctl::cmdConfig, QStringLiteral("&Configuration"));
+    v->addWidget(open, 0, Qt::AlignLeft);
+    auto* row = new QHBoxLayout;
+    row->setObjectName(QStringLiteral("ConfigFrame"));
+    row->addWidget(button(Ctl::cmdRefresh, QStringLiteral("&Refresh")));
+    row->addWidget(button(Ctl::cmdApply, QStringLiteral("&Apply")));
+    row->addWidget(button(Ctl::cmdSend, QStringLiteral("&Send")));
+    row->addWidget(button(Ctl::cmdCalibrate, QStringLiteral("C&alibrate")));
+    row->addStretch(1);
+    v->addLayout(row);
+    auto* serialRow = new QHBoxLayout;
+    serialRow->addWidget(caption(QStringLiteral("SERIAL NO.")));
+    auto* serial = new QLineEdit;
+    serial->setObjectName(QStringLiteral("txtSerial"));
+    serial->setMaxLength(10);
+    serial->setMaximumWidth(160);
+    m_controls[static_cast<std::size_t>(Ctl::txtSerial)] = serial;
+    connect(serial, &QLineEdit::textEdited, this, [this](const QString& t) {
+        m_model.setText(Ctl::txtSerial, t.toLatin1().toStdString());
+    });
+    serialRow->addWidget(serial);
+    serialRow->addStretch(1);
+    v->addLayout(serialRow);
+    v->addStretch(1);
+    return box;
+}
+
+void FrmMain::buildMenus() {
+    m_mnuComSet = menuBar()->addMenu(QStringLiteral("Communication"));
+    m_mnuComSet->setObjectName(QStringLiteral("mnuComSet"));
+    for (int i = 1; i <= 6; ++i) {
+        auto* a = m_mnuComSet->addAction(QStringLiteral("COM %1").arg(i));
+        a->setObjectName(QStringLiteral("mnuCom1_%1").arg(i));
+        a->setCheckable(true);
+        a->setToolTip(m_host->deviceFor(i));
+        m_mnuCom1[std::size_t(i - 1)] = a;
+        connect(a, &QAction::triggered, this, [this, i] {
+            m_host->tool().selectComPort(i);
+            syncComMenu();
+        });
+    }
+    m_mnuComSet->addSeparator();
+    auto* exitAction = m_mnuComSet->addAction(QStringLiteral("E&xit"));
+    exitAction->setObjectName(QStringLiteral("exit"));
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
+}
+
+void FrmMain::syncComMenu() {
+    const int port = m_host->tool().state().comPort;
+    for (int i = 1; i <= 6; ++i) m_mnuCom1[std::size_t(i - 1)]->setChecked(i == port);
+}
+
+void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
+    if (c == Ctl::mnuComSet) {
+        if (m_mnuComSet) m_mnuComSet->setEnabled(state.enabled);
+        return;
+    }
+    QWidget* w = m_controls[static_cast<std::size_t>(c)];
+    if (!w) return;
+    w->setEnabled(state.enabled);
+    w->setVisible(state.visible);
+    if (auto* l = qobject_cast<QLabel*>(w); l && c != Ctl::Label8) {
+        l->setText(latin1(state.text));
+        if (c == Ctl::lblDisplay) {
+            QPalette p = l->palette();
+            p.setColor(QPalette::WindowText, fromBgr(state.foreColor));
+            l->setPalette(p);
+        }
+        if (c == Ctl::Label7_0) styleLinkState();
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (e->text() != latin1(state.text)) e->setText(latin1(state.text));
+    } else if (auto* b = qobject_cast<QProgressBar*>(w)) {
+        b->setValue(state.value);
+    }
+}
+
+void FrmMain::styleLinkState() {
+    auto* l = static_cast<QLabel*>(m_controls[static_cast<std::size_t>(Ctl::Label7_0)]);
+    const bool found = m_model.text(Ctl::Label7_0) == "HARDWARE FOUND";
+    l->setStyleSheet(found ? QStringLiteral("background:#2e8b57; color:white; font-weight:bold; "
+                                            "border-radius:4px; padding:4px;")
+                           : QStringLiteral("background:#9a9a9a; color:white; font-weight:bold; "
+                                            "border-radius:4px; padding:4px;"));
+}
+
+tarnel::MsgResult FrmMain::messageBox(const tarnel::MessageBoxSpec& box) {
+    QMessageBox mb(this);
+    mb.setWindowTitle(latin1(box.title));
+    mb.setText(latin1(box.text));
+    mb.setIcon(box.icon == tarnel::MsgIcon::Critical  ? QMessageBox::Critical
+               : box.icon == tarnel::MsgIcon::Warning ? QMessageBox::Warning
+                                                      : QMessageBox::Information);
+    mb.setStandardButtons(box.buttons == tarnel::MsgButtons::OkCancel
+                              ? QMessageBox::Ok | QMessageBox::Cancel
+                              : QMessageBox::Ok);
+    return mb.exec() == QMessageBox::Ok ? tarnel::MsgResult::Ok : tarnel::MsgResult::Cancel;
+}
+
+void FrmMain::setBusyCursor(bool busy) {
+    if (busy == m_busyCursor) return;
+    m_busyCursor = busy;
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void FrmMain::cmdOpenHexClick() {
+    for (;;) {
+        QFileDialog dlg(this, QStringLiteral("Tarnel - Load Hex File"),
+                        QString::fromStdString(m_host->tool().hexDialogStart().string()),
+                        QStringLiteral("Hex file (*.hex *.HEX);;All files (*)"));
+        dlg.setObjectName(QStringLiteral("dlgDialog2"));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+        const auto outcome =
+            m_host->tool().openHexChosen(dlg.selectedFiles().first().toStdString());
+        if (outcome != tarnel::Tool::OpenHex::AskAgain) return;
+    }
+}
+
+void FrmMain::closeEvent(QCloseEvent* event) {
+    if (m_host->tool().updater().running() &&
+        QMessageBox::warning(
+            this, QStringLiteral("Tarnel"),
+            QStringLiteral("A firmware update is running. Leaving now may leave "
+                           "the validator without working firmware.\nQuit anyway?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+// During a busy pause the window paints but takes no input, like the device's pauses demand.
+bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (m_host && m_host->busy()) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+                return true;
+            default:
+                break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

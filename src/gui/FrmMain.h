@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <array>
+
+#include "ToolHost.h"
+#include "ui/MainModel.h"
+
+class QAction;
+class QGroupBox;
+class QMenu;
+
+// The main window: shows the model and turns clicks into calls of the tool's rules.
+class FrmMain : public QMainWindow, public tarnel::View {
+    Q_OBJECT
+public:
+    explicit FrmMain(const QString& programDir, QWidget* parent = nullptr);
+
+    [[nodiscard]] ToolHost& host() { return *m_host; }
+    [[nodiscard]] tarnel::MainModel& model() { return m_model; }
+
+    // tarnel::View
+    void controlChanged(tarnel::Ctl c, const tarnel::ControlState& state) override;
+    tarnel::MsgResult messageBox(const tarnel::MessageBoxSpec& box) override;
+    void setBusyCursor(bool busy) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildSoftwarePanel();
+    QWidget* buildStatusWindow();
+    QWidget* buildUpdateArea();
+    QWidget* buildConfigArea();
+    void buildMenus();
+    QLabel* label(tarnel::Ctl c, const QString& text = {});
+    QPushButton* button(tarnel::Ctl c, const QString& caption);
+    void cmdOpenHexClick();
+    void syncComMenu();
+    void styleLinkState();
+
+    tarnel::MainModel m_model;
+    ToolHost* m_host = nullptr;
+    std::array<QWidget*, tarnel::kControlCount> m_controls{};
+    std::array<QAction*, 6> m_mnuCom1{};
+    QMenu* m_mnuComSet = nullptr;
+    bool m_busyCursor = false;
+};

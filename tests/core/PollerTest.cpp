@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Fakes.h"
+#include "TempDir.h"
+#include "Tool.h"
+
+namespace tarnel {
+namespace {
+
+using testing::Bytes;
+using testing::FakePort;
+using testing::FakeTimer;
+using testing::FakeView;
+using testing::reply;
+using testing::TempDir;
+
+const Bytes kPoll{0x27, 0x03, 0x06, 0xFA, 0x06, 0xF9};
+
+// The 39 data bytes of an identification reply (bytes 5..43).
+Bytes identData(std::uint8_t family, std::uint8_t code, const std::string& serial = "SN00012345") {
+    Bytes d(39, 0);
+    d[0] = family;
+    d[1] = code;
+    auto put = [&d](std::size_t at, const std::string& s) {
+        for (std::size_t i = 0; i < s.size(); ++i) d[at - 5 + i] = static_cast<std::uint8_t>(s[i]);
+    };
+    put(7, serial);
+    put(20, "EURO      ");
+    put(30, "SW-ORB-01 ");
+    put(40, "0412");
+    return d;
+}
+
+// The tool with a fake port, fake timers and a fake window, started in a fresh directory.
+struct PollFixture : ::testing::Test {
+    TempDir dir;
+    FakePort port;
+    FakeTimer tmrPoll, tmrGuard;
+    FakeView view;
+    MainModel model;
+    std::unique_ptr<Tool> tool;
+
+    void SetUp() override {
+        model.setView(&view);
+        tool = std::make_unique<Tool>(port, tmrPoll, tmrGuard, model, dir.path());
+        tool->start();
+    }
+    void answer(const Bytes& frame) { tool->bytesReceived(frame); }
+    void ident(std::uint8_t family, std::uint8_t code, const std::string& serial = "SN00012345") {
+        answer(reply(0x06, identData(family, code, serial)));
+    }
+    [[nodiscard]] const std::string& text(Ctl c) const { return model.text(c); }
+};
+
+TEST_F(PollFixture, StartUpCreatesSettingsOpensPortOneAt9600AndPolls) {
+    EXPECT_EQ(dir.read("FLASH.ini"), "ComSetting=1");
+    EXPECT_EQ(port.lastComPort, 1);
+    EXPECT_EQ(port.baud, 9600);
+    EXPECT_TRUE(tmrPoll.active);
+    EXPECT_EQ(tmrPoll.interval.count(), 300);
+    EXPECT_EQ(tool->state().statusFlags & 1, 1);
+    EXPECT_EQ(text(Ctl::Label7_0), "DISCONNECTED");
+
+    tool->pollTimerFired();
+    EXPECT_EQ(port.lastWrite(), kPoll);
+    EXPECT_EQ(port.threshold, 45);
+}
+
+TEST_F(PollFixture, ReplyShowsIdentityAndEnablesDeviceButtons) {
+    tool->pollTimerFired();
+    ident(1, 0, "SN42      ");
+    EXPECT_EQ(text(Ctl::Label7_0), "HARDWARE FOUND");
+    EXPECT_EQ(text(Ctl::Label6_4), "ORIBEL");
+    EXPECT_EQ(text(Ctl::Label6_5), "EURO      ");
+    EXPECT_EQ(text(Ctl::Label6_6), "SW-ORB-01 ");
+    EXPECT_EQ(text(Ctl::Label6_7), "0412");
+    EXPECT_EQ(text(Ctl::Label6_8), "SN42");
+    EXPECT_EQ(text(Ctl::txtSerial), "SN42");
+    EXPECT_EQ(text(Ctl::Label10), "");
+    EXPECT_EQ(text(Ctl::Text4), "1");
+    for (Ctl c : {Ctl::cmdSend, Ctl::cmdRefresh, Ctl::cmdConfig, Ctl::cmdCalibrate})
+        EXPECT_TRUE(model.enabled(c));
+    EXPECT_EQ(tool->state().statusFlags & 2, 0);
+}
+
+TEST_F(PollFixture, ThreeSilentTicksDisconnectAndCycleTheSpeeds) {
+    tool->pollTimerFired();
+    ident(2, 0);
+    port.clearCalls();
+    const int expected[] = {19200, 38400, 9600, 19200};
+    for (int baud : expected) {
+        for (int i = 0; i < 3; ++i) tool->pollTimerFired();
+        EXPECT_EQ(text(Ctl::Label7_0), "DISCONNECTED");
+        EXPECT_EQ(port.baud, baud);
+    }
+    EXPECT_EQ(text(Ctl::Label6_4), "");
+    EXPECT_EQ(text(Ctl::txtSerial), "");
+    EXPECT_FALSE(model.enabled(Ctl::cmdSend));
+    EXPECT_FALSE(model.enabled(Ctl::cmdFlashRqt));
+    EXPECT_EQ(tool->state().statusFlags & 2, 2);
+
+    // Reopening closes, pauses half a second, then opens at 1 byte threshold; the poll follows.
+    using K = FakePort::Call;
+    auto close = std::find_if(port.calls.begin(), port.calls.end(),
+                              [](const K& c) { return c.kind == K::Close; });
+    ASSERT_LE(std::distance(close, port.calls.end()), long(port.calls.size()));
+    ASSERT_GE(std::distance(close, port.calls.end()), 5);
+    EXPECT_EQ(close[1].kind, K::Pause);
+    EXPECT_EQ(close[1].value, 500);
+    EXPECT_EQ(close[2].kind, K::Threshold);
+    EXPECT_EQ(close[2].value, 1);
+    EXPECT_EQ(close[3].kind, K::Open);
+    EXPECT_EQ(close[3].value, 19200);
+    EXPECT_EQ(port.writes().back(), kPoll);
+}
+
+TEST_F(PollFixture, AnsweringDeviceIsNeverDisconnected) {
+    for (int i = 0; i < 10; ++i) {
+        tool->pollTimerFired();
+        ident(1, 0);
+    }
+    EXPECT_EQ(text(Ctl::Label7_0), "HARDWARE FOUND");
+    EXPECT_EQ(port.baud, 9600);
+}
+
+TEST_F(PollFixture, EpromCorruptedKeepsOtherFieldsAndAcceptsAnyImageFamily) {
+    tool->pollTimerFired();
+    ident(1, 0);
+    ident(0x99, 5, "XXXXXXXXXX");
+    EXPECT_EQ(text(Ctl::Label6_4), "UNKNOWN");
+    EXPECT_EQ(text(Ctl::Label10), "EPROM CORRUPTED");
+    EXPECT_EQ(text(Ctl::Label6_8), "SN00012345");
+    EXPECT_EQ(tool->state().deviceIdCode, 0);
+
+    model.setText(Ctl::Label6_0, "SALDON");  // as a loaded image would
+    tool->state().statusFlags &= static_cast<std::uint8_t>(~1);
+    tool->pollTimerFired();
+    EXPECT_EQ(tool->state().statusFlags, 0);
+    EXPECT_TRUE(model.enabled(Ctl::cmdFlashRqt));
+}
+
+TEST_F(PollFixture, UpdateButtonFollowsFamilyAndRestrictionCode) {
+    struct Case {
+        const char* imageFamily;
+        std::uint16_t imageCode;
+        std::uint8_t deviceFamily;
+        std::uint8_t deviceCode;
+        bool usable;
+    } cases[] = {
+        {"ORIBEL", 0, 1, 0, true},  {"SALDON", 0, 1, 0, false}, {"ORIBEL", 3, 1, 3, true},
+        {"ORIBEL", 0, 1, 3, false}, {"ORIBEL", 7, 1, 0, true},  {"UNKNOWN", 0, 7, 0, true},
+    };
+    for (const auto& c : cases) {
+        model.setText(Ctl::Label6_0, c.imageFamily);
+        tool->state().image.imageIdCode = c.imageCode;
+        tool->state().statusFlags &= static_cast<std::uint8_t>(~1);
+        ident(c.deviceFamily, c.deviceCode);
+        tool->pollTimerFired();
+        EXPECT_EQ(model.enabled(Ctl::cmdFlashRqt), c.usable)
+            << c.imageFamily << " " << c.imageCode << " vs " << int(c.deviceFamily) << " "
+            << int(c.deviceCode);
+        EXPECT_EQ(text(Ctl::Label10), c.deviceCode ? "RESTRICTED UNIT" : "");
+    }
+}
+
+TEST_F(PollFixture, NoImageKeepsUpdateDisabled) {
+    model.setText(Ctl::Label6_0, "ORIBEL");
+    ident(1, 0);
+    tool->pollTimerFired();
+    EXPECT_FALSE(model.enabled(Ctl::cmdFlashRqt));
+}
+
+TEST_F(PollFixture, TypedSerialNumberIsNeverOverwritten) {
+    model.setText(Ctl::txtSerial, "MINE");
+    ident(1, 0, "SN99999999");
+    EXPECT_EQ(text(Ctl::txtSerial), "MINE");
+    EXPECT_EQ(text(Ctl::Label6_8), "SN99999999");
+}
+
+TEST_F(PollFixture, ShortIdentificationFrameIsIgnored) {
+    answer(reply(0x06, Bytes(10, 1)));
+    EXPECT_EQ(text(Ctl::Label7_0), "DISCONNECTED");
+}
+
+TEST_F(PollFixture, PortThatCannotOpenIsReportedAndToolStaysUsable) {
+    port.failOpen = true;
+    tool->portOpenFailed(LinkSpeed::B9600, "No such file or directory");
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].title, "Critical Error");
+    EXPECT_EQ(view.boxes[0].text,
+              "Communication Port error! No such file or directory\nThe serial port may be in used "
+              "by other application(s) or a hardware conflict exists.");
+    EXPECT_FALSE(model.enabled(Ctl::cmdSend));
+    tool->portOpenFailed(LinkSpeed::B19200, "gone");
+    EXPECT_EQ(view.boxes.size(), 1u);
+}
+
+TEST_F(PollFixture, ComMenuSwitchesPortAndRewritesLineOne) {
+    dir.write("FLASH.ini", "ComSetting=1\r\nC:\\A.HEX\r\n");
+    tool->selectComPort(4);
+    EXPECT_EQ(dir.read("FLASH.ini"), "ComSetting=4\r\nC:\\A.HEX\r\n");
+    EXPECT_EQ(port.lastComPort, 4);
+    EXPECT_EQ(port.baud, 9600);
+}
+
+}  // namespace
+}  // namespace tarnel

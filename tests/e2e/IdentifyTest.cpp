@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include "SimProcess.h"
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    qint64 ms = 0;
+};
+
+CliRun cli(const QStringList& args, int timeoutMs = 30000) {
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral(TARNEL_BIN_DIR "/tarnel-cli"), args);
+    p.waitForFinished(timeoutMs);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError()), t.elapsed()};
+}
+
+TEST(Identify, FindsAnOribelValidatorAt9600) {
+    SimProcess sim({"--family", "oribel", "--serial", "SN00000042", "--country", "EURO",
+                    "--software", "ORB-STD-01", "--version", "0412"});
+    ASSERT_TRUE(sim.ready());
+    const auto run = cli({"identify", "--port", sim.linkPath(), "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("\"family\": \"ORIBEL\"")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("\"serialNumber\": \"SN00000042\"")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("\"country\": \"EURO      \"")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("\"baud\": 9600")) << run.out.toStdString();
+}
+
+TEST(Identify, FindsADeviceThatListensAt38400AfterTwoSpeedChanges) {
+    SimProcess sim({"--family", "saldon", "--listen", "38400"});
+    ASSERT_TRUE(sim.ready());
+    const auto run = cli({"identify", "--port", sim.linkPath(), "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("\"family\": \"SALDON\"")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("\"baud\": 38400")) << run.out.toStdString();
+    // Two rounds of three silent ticks and two reopening pauses come first.
+    EXPECT_GE(run.ms, 1800);
+}
+
+TEST(Identify, PortNumberIsMappedThroughPortsIni) {
+    SimProcess sim({"--family", "oribel"});
+    ASSERT_TRUE(sim.ready());
+    const auto run = cli({"identify", "--port", "1", "--home", sim.home()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("HARDWARE FOUND")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("ORIBEL")) << run.out.toStdString();
+}
+
+TEST(Identify, SilentValidatorStaysDisconnected) {
+    SimProcess sim({"--family", "oribel", "--silent"});
+    ASSERT_TRUE(sim.ready());
+    const auto run = cli({"identify", "--port", sim.linkPath(), "--timeout", "3"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("DISCONNECTED")) << run.err.toStdString();
+}
+
+TEST(Identify, UsageErrorsExitWithTwo) {
+    EXPECT_EQ(cli({"identify"}).exitCode, 2);
+    EXPECT_EQ(cli({"identify", "--port", "9"}).exitCode, 2);
+    EXPECT_EQ(cli({"frobnicate"}).exitCode, 2);
+}
+
+}  // namespace
