@@ -1,10 +1,15 @@
 #include "DeviceCommands.h"
 
+#include <unistd.h>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 
 #include "CliView.h"
@@ -17,6 +22,7 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitBadFile = 3;
 
 // A port is a device path, or a number 1..6 mapped like the window's Com menu.
 struct PortChoice {
@@ -61,21 +67,25 @@ bool parseOrFail(QCommandLineParser& parser, const QStringList& args, PortChoice
     return true;
 }
 
-// Polls like the window until the device answers or the time runs out.
-bool waitForDevice(ToolHost& host, tarnel::MainModel& model, int timeoutMs) {
+// Runs the event loop until done() holds or the time (if any) runs out; returns done().
+bool runUntil(const std::function<bool()>& done, int timeoutMs = -1) {
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (model.text(Ctl::Label7_0) == "HARDWARE FOUND") loop.quit();
+        if (done()) loop.quit();
     });
-    deadline.start(timeoutMs);
-    check.start(20);
-    loop.exec();
-    (void)host;
-    return model.text(Ctl::Label7_0) == "HARDWARE FOUND";
+    if (timeoutMs >= 0) deadline.start(timeoutMs);
+    check.start(10);
+    if (!done()) loop.exec();
+    return done();
+}
+
+// Polls like the window until the device answers or the time runs out.
+bool waitForDevice(const tarnel::MainModel& model, int timeoutMs) {
+    return runUntil([&] { return model.text(Ctl::Label7_0) == "HARDWARE FOUND"; }, timeoutMs);
 }
 
 }  // namespace
@@ -95,7 +105,7 @@ int runIdentify(const QStringList& args) {
     host.tool().start(port.number);
 
     const int timeoutMs = parser.value(QStringLiteral("timeout")).toInt() * 1000;
-    if (!waitForDevice(host, model, timeoutMs > 0 ? timeoutMs : 10000)) {
+    if (!waitForDevice(model, timeoutMs > 0 ? timeoutMs : 10000)) {
         std::fprintf(stderr, "No validator answered on %s (DISCONNECTED)\n",
                      qPrintable(host.deviceFor(port.number)));
         return kExitFailed;
@@ -126,7 +136,113 @@ int runIdentify(const QStringList& args) {
     return 0;
 }
 
-int runFlash(const QStringList&) {
-    std::fprintf(stderr, "flash: not available yet\n");
-    return kExitUsage;
+namespace {
+
+// Why the update button stays disabled, in the technician's words.
+std::string refusal(const tarnel::Tool& tool, const tarnel::MainModel& model) {
+    const std::uint8_t flags = tool.state().statusFlags;
+    if (flags & tarnel::status::kNoImageLoaded) return "No firmware image is loaded.";
+    if (flags & tarnel::status::kDeviceMissing) return "No validator answers.";
+    if (flags & tarnel::status::kFamilyMismatch)
+        return "The image is for " + model.text(Ctl::Label6_0) + " but the validator is " +
+               model.text(Ctl::Label6_4) + ".";
+    if (flags & tarnel::status::kIdCodeMismatch)
+        return "The validator is restricted to code " + std::to_string(tool.state().deviceIdCode) +
+               " and the image carries code " + std::to_string(tool.state().image.imageIdCode) +
+               ".";
+    return "The update cannot start now.";
+}
+
+// A one-line progress bar on a terminal; nothing when stderr is not a terminal.
+class ProgressLine {
+public:
+    ProgressLine() : m_tty(isatty(fileno(stderr)) != 0) {}
+    void show(int percent, const std::string& caption) {
+        if (!m_tty) return;
+        const int filled = std::clamp(percent, 0, 100) * 30 / 100;
+        std::fprintf(stderr, "\r[%s%s] %3d%% %-40.40s",
+                     std::string(std::size_t(filled), '#').c_str(),
+                     std::string(std::size_t(30 - filled), '.').c_str(), percent, caption.c_str());
+        std::fflush(stderr);
+    }
+    void end() {
+        if (m_tty) std::fputc('\n', stderr);
+    }
+
+private:
+    bool m_tty;
+};
+
+}  // namespace
+
+int runFlash(const QStringList& args) {
+    QCommandLineParser parser;
+    addCommonOptions(parser);
+    parser.addOption({QStringLiteral("trace"), QStringLiteral("Write every frame to this file."),
+                      QStringLiteral("TRACEFILE")});
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Intel HEX image."));
+    PortChoice port;
+    if (!parseOrFail(parser, args, port)) return kExitUsage;
+    if (parser.positionalArguments().size() != 1) {
+        std::fprintf(stderr, "flash: exactly one FILE is required\n");
+        return kExitUsage;
+    }
+
+    tarnel::MainModel model;
+    CliView view;
+    model.setView(&view);
+    ToolHost host(model, parser.value(QStringLiteral("home")));
+    if (!port.device.isEmpty()) host.setFixedDevice(port.device);
+    if (parser.isSet(QStringLiteral("trace")) &&
+        !host.setTraceFile(parser.value(QStringLiteral("trace")))) {
+        std::fprintf(stderr, "Cannot write the trace file %s\n",
+                     qPrintable(parser.value(QStringLiteral("trace"))));
+        return kExitUsage;
+    }
+    tarnel::Tool& tool = host.tool();
+    tool.start(port.number);
+
+    const std::string file = parser.positionalArguments().first().toStdString();
+    const auto outcome = tool.loadHexImage(file);
+    if (!outcome.identified()) {
+        std::fprintf(stderr, "%s: %s\n", file.c_str(),
+                     outcome.status == tarnel::HexLoadOutcome::Status::UnknownFamily
+                         ? "the image's family is UNKNOWN"
+                         : model.text(Ctl::lblDisplay).c_str());
+        return kExitBadFile;
+    }
+
+    const int timeoutMs = parser.value(QStringLiteral("timeout")).toInt() * 1000;
+    if (!waitForDevice(model, timeoutMs > 0 ? timeoutMs : 10000)) {
+        std::fprintf(stderr, "No validator answered on %s (DISCONNECTED)\n",
+                     qPrintable(host.deviceFor(port.number)));
+        return kExitFailed;
+    }
+    // The next poll tick decides whether the image fits the validator, as for the button.
+    runUntil([&] { return model.enabled(Ctl::cmdFlashRqt) || tool.state().statusFlags != 0; });
+    if (!model.enabled(Ctl::cmdFlashRqt)) {
+        std::fprintf(stderr, "Update refused: %s\n", refusal(tool, model).c_str());
+        return kExitFailed;
+    }
+
+    ProgressLine progress;
+    view.setWatch([&](Ctl c, const tarnel::ControlState&) {
+        if (c == Ctl::ProgressBar1 || c == Ctl::lblDisplay)
+            progress.show(model.value(Ctl::ProgressBar1), model.text(Ctl::lblDisplay));
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    tool.flashRequest();
+    runUntil([&] { return !tool.updater().running() && !host.busy(); });
+    progress.end();
+    view.setWatch({});
+
+    const std::string result = model.text(Ctl::lblDisplay);
+    if (result == "Device Programmed Successfully") {
+        std::printf("%s (checksum %s) in %.3f s\n", result.c_str(),
+                    model.text(Ctl::lblDeviceChk).c_str(), double(elapsed.nsecsElapsed()) / 1e9);
+        return 0;
+    }
+    if (view.lastMessage().empty()) std::fprintf(stderr, "%s\n", result.c_str());
+    return kExitFailed;
 }

@@ -96,12 +96,12 @@ HexLoadOutcome Tool::loadHexImage(const std::filesystem::path& path) {
             m_model.setValue(Ctl::ProgressBar1, percent);
         });
     } else {
-        outcome.status = HexLoadStatus::Failed;
+        outcome.status = HexLoadOutcome::Status::Failed;
         outcome.message = "Cannot read " + path.string();
     }
 
     switch (outcome.status) {
-        case HexLoadStatus::Identified: {
+        case HexLoadOutcome::Status::Identified: {
             const FirmwareImage& image = m_state.image;
             m_model.setText(Ctl::Label6_0, familyText(image.family));
             m_model.setText(Ctl::lblHexChk, hex4(image.imageChecksum));
@@ -112,17 +112,17 @@ HexLoadOutcome Tool::loadHexImage(const std::filesystem::path& path) {
             m_state.statusFlags &= static_cast<std::uint8_t>(~status::kNoImageLoaded);
             break;
         }
-        case HexLoadStatus::UnknownFamily:
+        case HexLoadOutcome::Status::UnknownFamily:
             m_model.setText(Ctl::Label6_0, "UNKNOWN");
             for (Ctl c : {Ctl::Label6_1, Ctl::Label6_2, Ctl::Label6_3}) m_model.setText(c, "");
             break;
-        case HexLoadStatus::Failed:
+        case HexLoadOutcome::Status::Failed:
             break;
     }
 
     m_model.setBusyCursor(false);
     m_model.setValue(Ctl::ProgressBar1, 0);
-    if (outcome.status == HexLoadStatus::Failed) {
+    if (outcome.status == HexLoadOutcome::Status::Failed) {
         // The technician is told why the file was refused; nothing else changes.
         m_model.setForeColor(Ctl::lblDisplay, kColorLightRed);
         m_model.setText(Ctl::lblDisplay, "HEX file not loaded: " + outcome.message);

@@ -1,7 +1,12 @@
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
+#include <functional>
 
 #include "FrmMain.h"
 #include "SimProcess.h"
@@ -17,6 +22,30 @@ private:
     }
     static QPushButton* buttonOf(FrmMain& w, const char* name) {
         return w.findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+
+    // Answers the next modal dialog from the event loop: a file dialog gets the name typed
+    // into its line edit and is accepted; a message box gets the button given.
+    static void answerNextModal(std::function<void(QWidget*)> answer) {
+        auto* timer = new QTimer;
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                timer->stop();
+                timer->deleteLater();
+                answer(modal);
+            }
+        });
+        timer->start();
+    }
+    static void typeFileName(QWidget* modal, const QString& path) {
+        auto* dlg = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dlg);
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("Tarnel - Load Hex File"));
+        auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(path);
+        dlg->accept();
     }
 
 private slots:
@@ -63,6 +92,59 @@ private slots:
         sim->stop();
         QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label7_0"), QStringLiteral("DISCONNECTED"), 3000);
         QCOMPARE(labelText(w, "Label6_4"), QString());
+    }
+
+    void loadedImageEnablesUpdateOnlyForTheMatchingValidator() {
+        SimProcess sim({"--family", "oribel"});
+        QVERIFY(sim.ready());
+        FrmMain w(sim.home());
+        w.show();
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label7_0"), QStringLiteral("HARDWARE FOUND"), 3000);
+
+        const QString oribel = QStringLiteral(TARNEL_SOURCE_DIR "/assets/samples/oribel-demo.hex");
+        answerNextModal([oribel](QWidget* m) { typeFileName(m, oribel); });
+        buttonOf(w, "cmdOpenHex")->click();
+        QCOMPARE(labelText(w, "Label6_0"), QStringLiteral("ORIBEL"));
+        QCOMPARE(labelText(w, "Label7_1"), QStringLiteral("SOFTWARE LOADED"));
+        QCOMPARE(labelText(w, "lblHexFile"), oribel);
+        QCOMPARE(labelText(w, "lblHexChk").size(), 4);
+        QCOMPARE(labelText(w, "lblDisplay"), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(buttonOf(w, "cmdFlashRqt")->isEnabled(), 1000);
+        QFile ini(sim.filePath("FLASH.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QCOMPARE(ini.readAll(), ("ComSetting=1\r\n" + oribel + "\r\n\r\n\r\n").toUtf8());
+
+        const QString saldon = QStringLiteral(TARNEL_SOURCE_DIR "/assets/samples/saldon-demo.hex");
+        answerNextModal([saldon](QWidget* m) { typeFileName(m, saldon); });
+        buttonOf(w, "cmdOpenHex")->click();
+        QCOMPARE(labelText(w, "Label6_0"), QStringLiteral("SALDON"));
+        QTRY_VERIFY_WITH_TIMEOUT(!buttonOf(w, "cmdFlashRqt")->isEnabled(), 1000);
+    }
+
+    void missingFileAsksAgainAndCancelEnds() {
+        SimProcess sim({"--family", "oribel", "--silent"});
+        FrmMain w(sim.home());
+        w.show();
+        const QString missing = sim.filePath("NOPE.HEX");
+        int dialogs = 0;
+        // Missing file -> "File not found!" -> OK -> the dialog again -> cancelled.
+        std::function<void(QWidget*)> step = [&](QWidget* m) {
+            if (auto* box = qobject_cast<QMessageBox*>(m)) {
+                QCOMPARE(box->text(), QStringLiteral("File not found!"));
+                QCOMPARE(box->windowTitle(), QStringLiteral("Open File Error"));
+                answerNextModal(step);
+                box->button(QMessageBox::Ok)->click();
+            } else if (++dialogs == 1) {
+                answerNextModal(step);
+                typeFileName(m, missing);
+            } else {
+                static_cast<QDialog*>(m)->reject();
+            }
+        };
+        answerNextModal(step);
+        buttonOf(w, "cmdOpenHex")->click();
+        QCOMPARE(dialogs, 2);
+        QCOMPARE(labelText(w, "Label7_1"), QStringLiteral("^ Click to load Software"));
     }
 };
 
