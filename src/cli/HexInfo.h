@@ -1,0 +1,14 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace tarnel {
+
+// `tarnel-cli hex-info FILE [--json] [--blocks]`: loads a HEX file as the Load HEX button does
+// and prints what the software panel would show. Returns the exit code: 0 when the file was
+// read (an unknown family included), 3 when it cannot be read or its load fails.
+[[nodiscard]] int runHexInfo(const std::string& path, bool json, bool blocks, std::ostream& out,
+                             std::ostream& err);
+
+}  // namespace tarnel
