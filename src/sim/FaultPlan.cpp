@@ -1,0 +1,70 @@
+#include "FaultPlan.h"
+
+#include <charconv>
+
+namespace tarnel::sim {
+
+namespace {
+
+std::optional<unsigned long> parseNumber(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    unsigned long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<FaultRule> FaultPlan::parseRule(FaultKind kind, std::string_view text) {
+    std::vector<std::string_view> fields;
+    while (true) {
+        const std::size_t colon = text.find(':');
+        fields.push_back(text.substr(0, colon));
+        if (colon == std::string_view::npos) break;
+        text.remove_prefix(colon + 1);
+    }
+    const bool countAllowed = kind != FaultKind::SilentFrom;
+    if (fields.size() < 2 || fields.size() > (countAllowed ? 3u : 2u)) return std::nullopt;
+    const auto code = parseNumber(fields[0]);
+    const auto first = parseNumber(fields[1]);
+    const auto count = fields.size() == 3 ? parseNumber(fields[2]) : std::optional(1ul);
+    if (!code || *code > 0xFF || !first || *first < 1 || *first > 1'000'000 || !count ||
+        *count < 1 || *count > 1'000'000) {
+        return std::nullopt;
+    }
+    return FaultRule{kind, static_cast<std::uint8_t>(*code), static_cast<unsigned>(*first),
+                     static_cast<unsigned>(*count)};
+}
+
+FaultDecision FaultPlan::onCommand(std::uint8_t code) {
+    const unsigned number = ++m_counts[code];
+    FaultDecision decision;
+    for (const FaultRule& rule : m_rules) {
+        if (rule.code != code || number < rule.first) continue;
+        if (rule.kind == FaultKind::SilentFrom) {
+            decision.silence = true;
+            continue;
+        }
+        if (number - rule.first >= rule.count) continue;
+        decision.drop |= rule.kind == FaultKind::DropReply;
+        decision.corrupt |= rule.kind == FaultKind::CorruptReply;
+        decision.refuse |= rule.kind == FaultKind::NotAcknowledge;
+    }
+    return decision;
+}
+
+bool FaultPlan::falsifyChecksum() {
+    if (m_wrongChecksum == WrongChecksum::Once) {
+        m_wrongChecksum = WrongChecksum::Never;
+        return true;
+    }
+    return m_wrongChecksum == WrongChecksum::Always;
+}
+
+}  // namespace tarnel::sim

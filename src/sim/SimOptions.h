@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DeviceIdentity.h"
+#include "DeviceProtocol.h"
+#include "FaultPlan.h"
+
+namespace tarnel::sim {
+
+// Everything the command line chooses.
+struct SimOptions {
+    DeviceIdentity identity;
+    bool epromCorrupted = false;
+    std::string imagePath;
+    std::string linkPath;
+    std::string dumpPath;
+    bool verbose = false;
+    ProtocolSettings protocol;
+    std::vector<FaultRule> faults;
+    WrongChecksum wrongChecksum = WrongChecksum::Never;
+};
+
+// The options, or why there are none: --help, or a message for a bad command line.
+struct ParsedOptions {
+    std::optional<SimOptions> options;  // empty on --help or an error
+    bool helpRequested = false;
+    std::string error;
+};
+
+// The arguments after the program name.
+[[nodiscard]] ParsedOptions parseOptions(std::span<const std::string_view> arguments);
+[[nodiscard]] std::string helpText();
+
+}  // namespace tarnel::sim
