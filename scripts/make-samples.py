@@ -170,8 +170,9 @@ def saldon_demo(ident, fw):
     write_run(out, fw, 0x4900, 0x4920)                 # data, an erased line, data
     out.blank(0x4920)
     write_run(out, fw, 0x4930, 0x4980)
-    write_run(out, fw, 0x4980, 0x49C0)                 # data, a gap, data in one page
-    write_run(out, fw, 0x49E0, 0x4A00)
+    # No address gap inside a page: the device stores 0xFF there and cannot tell a gap from
+    # erased lines the file defines, so such a file never verifies on a SALDON validator.
+    write_run(out, fw, 0x4980, 0x4A00)
     write_run(out, fw, 0x4A00, 0x7000, erased_every=24)
     write_run(out, fw, 0xF600, 0xF800)                 # first bank's top region
     for segment, runs in ((0x1000, [(0x4000, 0x5000)]),

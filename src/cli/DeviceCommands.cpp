@@ -13,8 +13,8 @@
 #include <iostream>
 
 #include "CliView.h"
-#include "Json.h"
 #include "ToolHost.h"
+#include "image/ImageReport.h"
 
 using tarnel::Ctl;
 
@@ -114,11 +114,11 @@ int runIdentify(const QStringList& args) {
     const auto& state = host.tool().state();
     const std::string health = model.text(Ctl::Label10);
     if (parser.isSet(QStringLiteral("json"))) {
-        std::cout << "{\"family\": " << jsonString(model.text(Ctl::Label6_4))
-                  << ", \"country\": " << jsonString(model.text(Ctl::Label6_5))
-                  << ", \"software\": " << jsonString(model.text(Ctl::Label6_6))
-                  << ", \"version\": " << jsonString(model.text(Ctl::Label6_7))
-                  << ", \"serialNumber\": " << jsonString(model.text(Ctl::Label6_8))
+        std::cout << "{\"family\": " << tarnel::jsonString(model.text(Ctl::Label6_4))
+                  << ", \"country\": " << tarnel::jsonString(model.text(Ctl::Label6_5))
+                  << ", \"software\": " << tarnel::jsonString(model.text(Ctl::Label6_6))
+                  << ", \"version\": " << tarnel::jsonString(model.text(Ctl::Label6_7))
+                  << ", \"serialNumber\": " << tarnel::jsonString(model.text(Ctl::Label6_8))
                   << ", \"deviceIdCode\": " << state.deviceIdCode
                   << ", \"restricted\": " << (health == "RESTRICTED UNIT" ? "true" : "false")
                   << ", \"epromCorrupted\": " << (health == "EPROM CORRUPTED" ? "true" : "false")
@@ -218,8 +218,9 @@ int runFlash(const QStringList& args) {
                      qPrintable(host.deviceFor(port.number)));
         return kExitFailed;
     }
-    // The next poll tick decides whether the image fits the validator, as for the button.
-    runUntil([&] { return model.enabled(Ctl::cmdFlashRqt) || tool.state().statusFlags != 0; });
+    // The poll ticks decide whether the image fits the validator, as for the button.
+    constexpr int kGateWaitMs = 1000;
+    runUntil([&] { return model.enabled(Ctl::cmdFlashRqt); }, kGateWaitMs);
     if (!model.enabled(Ctl::cmdFlashRqt)) {
         std::fprintf(stderr, "Update refused: %s\n", refusal(tool, model).c_str());
         return kExitFailed;

@@ -40,7 +40,7 @@ int hexInfo(int argc, char* argv[]) {
         std::fprintf(stderr, "hex-info: FILE is required\n%s", kUsage);
         return 2;
     }
-    return runHexInfo(file, json, blocks, std::cout, std::cerr);
+    return tarnel::runHexInfo(file, json, blocks, std::cout, std::cerr);
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ ToolHost::ToolHost(tarnel::MainModel& model, const QString& programDir, QObject*
       m_portMap(programDir),
       m_pollAdapter(std::make_unique<GatedTimer>(m_tmrPoll)),
       m_guardAdapter(std::make_unique<GatedTimer>(m_tmrGuard)) {
+    m_tmrPoll.setParent(this);
+    m_tmrGuard.setParent(this);
     m_tmrPoll.setObjectName(QStringLiteral("tmrPoll"));
     m_tmrGuard.setObjectName(QStringLiteral("tmrGuard"));
     m_tmrPoll.setTimerType(Qt::PreciseTimer);
@@ -97,7 +99,10 @@ void ToolHost::drain() {
 void ToolHost::execute(const Op& op) {
     switch (op.kind) {
         case Op::Close:
-            if (m_port.isOpen()) m_port.close();
+            if (m_port.isOpen()) {
+                m_port.flush();
+                m_port.close();
+            }
             break;
         case Op::Open: {
             if (m_port.isOpen()) m_port.close();
@@ -129,6 +134,8 @@ void ToolHost::execute(const Op& op) {
             if (m_port.isOpen()) {
                 trace("TX", op.bytes);
                 m_port.write(op.bytes);
+                // Hand the frame to the driver now: a close or a pause may follow at once.
+                m_port.flush();
             }
             break;
         case Op::Threshold:
@@ -227,12 +234,20 @@ void ToolHost::onError(QSerialPort::SerialPortError error) {
     m_port.clearError();
 }
 
-void ToolHost::trace(const char* direction, const QByteArray& bytes) {
+void ToolHost::trace(const char* direction, const QByteArray& frameBytes) {
     if (!m_trace.isOpen()) return;
+    QByteArray bytes = frameBytes.toHex(' ').toUpper();
+    // The programming entry code (bytes 5..8 of command 0x11) never reaches a file.
+    constexpr int kEntryCodeAt = 5;
+    constexpr int kEntryCodeLength = 4;
+    if (frameBytes.size() >= kEntryCodeAt + kEntryCodeLength &&
+        std::uint8_t(frameBytes[0]) == 0x27 && std::uint8_t(frameBytes[4]) == 0x11) {
+        bytes.replace(kEntryCodeAt * 3, kEntryCodeLength * 3 - 1, "** ** ** **");
+    }
     const qint64 ms = m_clock.elapsed();
     QByteArray line = QByteArray::number(ms / 1000) + '.' +
                       QByteArray::number(ms % 1000).rightJustified(3, '0') + ' ' + direction + ' ' +
-                      QByteArray::number(m_baud) + ' ' + bytes.toHex(' ').toUpper() + '\n';
+                      QByteArray::number(m_baud) + ' ' + bytes + '\n';
     m_trace.write(line);
     m_trace.flush();
 }

@@ -90,8 +90,6 @@ bool DeviceModel::write(std::uint8_t bank, std::uint16_t address,
     const auto start = mapWriteAddress(bank, address);
     if (!start || *start + data.size() > kFlashBytes) return false;
 
-    const bool blankPageMarker =
-        data.size() == 1 && data[0] == kErased && *start % kPageBytes == kPageBytes - 1;
     for (std::size_t i = 0; i < data.size(); ++i) {
         const std::uint32_t a = *start + static_cast<std::uint32_t>(i);
         if (isResident(a)) continue;  // the boot region is write-protected
@@ -103,13 +101,7 @@ bool DeviceModel::write(std::uint8_t bank, std::uint16_t address,
         const std::uint32_t page = a / kPageBytes;
         if (m_openPage != page) openPage(page);
         m_flash[a] = data[i];
-        PageRecord& record = m_pages[page];
-        record.programmed = true;
-        if (blankPageMarker) continue;
-        const auto offset = static_cast<std::uint8_t>(a % kPageBytes);
-        record.first = record.dataWritten ? std::min(record.first, offset) : offset;
-        record.last = record.dataWritten ? std::max(record.last, offset) : offset;
-        record.dataWritten = true;
+        m_pages[page].programmed = true;
     }
     return true;
 }
@@ -134,15 +126,8 @@ std::uint16_t DeviceModel::checksum() const {
         if (isResident(a) && m_defined[a]) sum += m_flash[a];
     }
     for (std::uint32_t page = 0; page < m_pages.size(); ++page) {
-        const PageRecord& record = m_pages[page];
-        if (!record.programmed) continue;
-        std::uint32_t low = 0;
-        std::uint32_t high = kPageBytes - 1;
-        if (record.dataWritten) {
-            if (!continuesContent(static_cast<std::int64_t>(page) - 1)) low = record.first;
-            if (!continuesContent(static_cast<std::int64_t>(page) + 1)) high = record.last;
-        }
-        for (std::uint32_t offset = low; offset <= high; ++offset)
+        if (!m_pages[page].programmed) continue;
+        for (std::uint32_t offset = 0; offset < kPageBytes; ++offset)
             sum += m_flash[page * kPageBytes + offset];
     }
     return static_cast<std::uint16_t>(sum);
@@ -169,14 +154,6 @@ bool DeviceModel::isResident(std::uint32_t address) const {
     const bool bootCode = address >= kBootCodeStart && address < kBankBytes;
     if (m_layout == FlashLayout::Oribel) return address < kApplicationStart || bootCode;
     return address % kBankBytes < kApplicationStart || bootCode;
-}
-
-bool DeviceModel::continuesContent(std::int64_t page) const {
-    if (page < 0 || page >= static_cast<std::int64_t>(m_pages.size())) return false;
-    const auto first = static_cast<std::uint32_t>(page) * kPageBytes;
-    if (!isResident(first)) return m_pages[static_cast<std::size_t>(page)].programmed;
-    const auto begin = m_defined.begin() + first;
-    return std::find(begin, begin + kPageBytes, true) != begin + kPageBytes;
 }
 
 void DeviceModel::openPage(std::uint32_t page) {

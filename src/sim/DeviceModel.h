@@ -30,13 +30,11 @@ enum class FlashLayout { Oribel, Saldon };
 // SALDON flash is written in 128-byte pages: the first write into a page after a page end
 // (0x16) rewrites the whole page, so bytes not written read 0xFF. Checksum: 16-bit sum of
 //   - every resident byte that the resident content defines, and
-//   - for every page written since programming mode was entered, the bytes from the first to
-//     the last one written, widened to the page's start when the page before it continues the
-//     content (written too, or resident with defined bytes) and to the page's end when the
-//     page after it does. A page that received only the blank-page marker (a single 0xFF at its
-//     last byte) counts whole.
-// A correct transfer of a file whose content runs in contiguous stretches (data and all-0xFF
-// records alike) thus sums exactly the bytes the file defines.
+//   - all 128 bytes of every page written since programming mode was entered (a page that
+//     received only the blank-page marker, a single 0xFF at its last byte, included).
+// A correct transfer of a file that defines whole pages (a combined build defines every line)
+// thus sums exactly the bytes the file defines; a lost or misplaced block leaves a page
+// unwritten or wrong.
 class DeviceModel {
 public:
     static constexpr std::uint32_t kPageBytes = 128;
@@ -72,13 +70,9 @@ public:
 private:
     struct PageRecord {
         bool programmed = false;
-        bool dataWritten = false;  // false: nothing but the blank-page marker
-        std::uint8_t first = 0;
-        std::uint8_t last = 0;
     };
 
     [[nodiscard]] bool isResident(std::uint32_t address) const;
-    [[nodiscard]] bool continuesContent(std::int64_t page) const;
     void openPage(std::uint32_t page);
 
     DeviceIdentity m_identity;

@@ -237,10 +237,8 @@ Checksum (0x13, reply 27 08 08 F8 13 HI LO check), 16-bit sums of what the devic
   ORIBEL: all bytes 0x00000..0x1FFFF, erased bytes 0xFF. Writes land byte by byte; 0x15
           (bootstrap) clears 0x0C000..0x0F5FF, which the update then rewrites.
   SALDON: resident bytes that --image defines, plus every 128-byte page written since 0x11:
-          a page is programmed whole (bytes not written read 0xFF) and counts from its first
-          to its last written byte, widened to the page start when the previous page is also
-          written (or resident with content) and to the page end when the next one is; a page
-          that got only the blank-page marker (one 0xFF at its last byte) counts whole.
+          a page is programmed whole (bytes not written read 0xFF) and counts all 128 bytes,
+          so it equals the image checksum of a file that defines whole pages.
   Both equal the tool's image checksum after a correct transfer when --image supplies the
   resident content (else the resident regions read 0xFF / count nothing).
 )";

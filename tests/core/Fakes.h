@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -107,11 +108,16 @@ public:
 // A reply frame as the device sends it: 0x27 0x08 LEN 256-LEN code data... check.
 inline Bytes reply(std::uint8_t code, const Bytes& data = {}) {
     const int len = static_cast<int>(data.size()) + 6;
-    Bytes f{0x27, 0x08, static_cast<std::uint8_t>(len), static_cast<std::uint8_t>(256 - len), code};
-    f.insert(f.end(), data.begin(), data.end());
+    Bytes f(static_cast<std::size_t>(len), 0);
+    f[0] = 0x27;
+    f[1] = 0x08;
+    f[2] = static_cast<std::uint8_t>(len);
+    f[3] = static_cast<std::uint8_t>(256 - len);
+    f[4] = code;
+    std::copy(data.begin(), data.end(), f.begin() + 5);
     std::uint8_t x = 0;
-    for (std::size_t i = 1; i < f.size(); ++i) x ^= f[i];
-    f.push_back(x);
+    for (std::size_t i = 1; i + 1 < f.size(); ++i) x ^= f[i];
+    f.back() = x;
     return f;
 }
 

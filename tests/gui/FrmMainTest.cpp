@@ -45,7 +45,7 @@ private:
         auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(edit);
         edit->setText(path);
-        dlg->accept();
+        static_cast<QDialog*>(dlg)->accept();
     }
 
 private slots:
@@ -84,7 +84,7 @@ private slots:
         QVERIFY(!buttonOf(w, "cmdFlashRqt")->isEnabled());
     }
 
-    void validatorThatGoesAwayIsFoundAgain() {
+    void validatorThatGoesAwayShowsDisconnected() {
         auto sim = std::make_unique<SimProcess>(QStringList{"--family", "saldon"});
         QVERIFY(sim->ready());
         FrmMain w(sim->home());

@@ -151,18 +151,17 @@ TEST(OribelChecksum, BootRegionsAreWriteProtectedAndSurviveErases) {
     EXPECT_EQ(device.checksum(), before);
 }
 
-TEST(SaldonChecksum, CountsTheBlankRecordsOfAPaddedFileAndNothingOfItsGaps) {
+TEST(SaldonChecksum, CountsWholePagesAsAFileOfWholePagesDefinesThem) {
     // The file: boot code below 0x4000 of bank 1 and at 0xF600 of bank 0; bank 0 page 0x4000
     // holds 48 data bytes then blank records, page 0x4080 is all blank records, page 0x4100
-    // holds 32 data bytes and the file stops there. Bank 2 has a stretch that starts and ends
-    // inside pages (0x25010..0x250A7).
+    // holds 32 data bytes then blank records. Bank 2 has two full pages at 0x25000.
     const Bytes pageStart = pattern(48, 1);
     const Bytes afterBlankPage = pattern(32, 2);
-    const Bytes bank2Stretch = pattern(0x98, 3);
+    const Bytes bank2Pages = pattern(0x100, 3);
     const Bytes bootBank1 = pattern(40, 4);
     const Bytes bootCode = pattern(64, 5);
-    const std::uint32_t fileChecksum = sum16(pageStart) + 255u * (80 + 128) +
-                                       sum16(afterBlankPage) + sum16(bank2Stretch) +
+    const std::uint32_t fileChecksum = sum16(pageStart) + 255u * (80 + 128 + 96) +
+                                       sum16(afterBlankPage) + sum16(bank2Pages) +
                                        sum16(bootBank1) + sum16(bootCode);
 
     DeviceModel device = saldonDevice();
@@ -179,32 +178,40 @@ TEST(SaldonChecksum, CountsTheBlankRecordsOfAPaddedFileAndNothingOfItsGaps) {
     device.endPage();
     ASSERT_TRUE(device.write(0x00, 0x4100, afterBlankPage));
     device.endPage();
+    ASSERT_TRUE(device.write(0x02, 0x5000, Bytes(bank2Pages.begin(), bank2Pages.begin() + 0x70)));
+    // A page split in two blocks (an erased line in the file) is still one page.
     ASSERT_TRUE(
-        device.write(0x02, 0x5010, Bytes(bank2Stretch.begin(), bank2Stretch.begin() + 0x70)));
+        device.write(0x02, 0x5070, Bytes(bank2Pages.begin() + 0x70, bank2Pages.begin() + 0x80)));
     device.endPage();
-    ASSERT_TRUE(device.write(0x02, 0x5080, Bytes(bank2Stretch.begin() + 0x70, bank2Stretch.end())));
+    ASSERT_TRUE(device.write(0x02, 0x5080, Bytes(bank2Pages.begin() + 0x80, bank2Pages.end())));
     device.endPage();
     EXPECT_EQ(device.checksum(), static_cast<std::uint16_t>(fileChecksum));
 
-    // A page is programmed whole: the stale bank 2 bytes around the stretch read 0xFF now.
-    EXPECT_EQ(device.flash()[0x25000], 0xFF);
-    EXPECT_EQ(device.flash()[0x250FF], 0xFF);
-
     // A retried block (lost acknowledge) changes nothing; a lost page does.
-    ASSERT_TRUE(device.write(0x02, 0x5080, Bytes(bank2Stretch.begin() + 0x70, bank2Stretch.end())));
+    ASSERT_TRUE(device.write(0x02, 0x5080, Bytes(bank2Pages.begin() + 0x80, bank2Pages.end())));
     EXPECT_EQ(device.checksum(), static_cast<std::uint16_t>(fileChecksum));
     ASSERT_TRUE(device.erase(0x00, 0x4000));
     EXPECT_NE(device.checksum(), static_cast<std::uint16_t>(fileChecksum));
+}
+
+TEST(SaldonChecksum, PageProgrammedWholeReadsErasedWhereNotWritten) {
+    DeviceModel device = saldonDevice();
+    device.preload(std::vector<FlashBytes>{{0x25000, Bytes(0x80, 0x11)}});
+    device.beginProgramming();
+    ASSERT_TRUE(device.write(0x02, 0x5010, pattern(16, 1)));
+    EXPECT_EQ(device.flash()[0x25000], 0xFF);
+    EXPECT_EQ(device.flash()[0x2507F], 0xFF);
+    EXPECT_EQ(device.checksum(), static_cast<std::uint16_t>(sum16(pattern(16, 1)) + 112 * 255));
 }
 
 TEST(SaldonChecksum, AFreshSessionForgetsThePagesOfTheLastOne) {
     DeviceModel device = saldonDevice();
     device.beginProgramming();
     ASSERT_TRUE(device.write(0x03, 0x4000, pattern(16, 1)));
-    EXPECT_EQ(device.checksum(), sum16(pattern(16, 1)));
+    EXPECT_EQ(device.checksum(), static_cast<std::uint16_t>(sum16(pattern(16, 1)) + 112 * 255));
     device.beginProgramming();
     ASSERT_TRUE(device.write(0x02, 0x4000, pattern(16, 2)));
-    EXPECT_EQ(device.checksum(), sum16(pattern(16, 2)));
+    EXPECT_EQ(device.checksum(), static_cast<std::uint16_t>(sum16(pattern(16, 2)) + 112 * 255));
 }
 
 TEST(DeviceIdentityFromFlash, IsReportedAfterAFinishedUpdateOnly) {

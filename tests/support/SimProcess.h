@@ -1,11 +1,14 @@
 #pragma once
 
+#include <sys/prctl.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 
 // A tarnel-sim process on its own pseudo-terminal, linked at dir/validator, with a program
 // directory whose ports.ini maps port 1 to it. Stopped (and its dump written) on destruction.
@@ -20,6 +23,8 @@ public:
         m_process.setProgram(QStringLiteral(TARNEL_BIN_DIR "/tarnel-sim"));
         m_process.setArguments(QStringList{QStringLiteral("--link"), m_linkPath} + args);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A test that dies must not leave the simulator holding the runner's output pipe.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start();
         m_process.waitForStarted(5000);
         for (int i = 0; i < 100 && !QFileInfo::exists(m_linkPath); ++i) QThread::msleep(20);
