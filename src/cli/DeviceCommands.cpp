@@ -244,6 +244,6 @@ int runFlash(const QStringList& args) {
                     model.text(Ctl::lblDeviceChk).c_str(), double(elapsed.nsecsElapsed()) / 1e9);
         return 0;
     }
-    if (view.lastMessage().empty()) std::fprintf(stderr, "%s\n", result.c_str());
+    std::fprintf(stderr, "%s\n", result.c_str());
     return kExitFailed;
 }

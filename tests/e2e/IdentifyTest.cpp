@@ -1,27 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QProcess>
-
+#include "CliRun.h"
 #include "SimProcess.h"
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-    qint64 ms = 0;
-};
-
-CliRun cli(const QStringList& args, int timeoutMs = 30000) {
-    QProcess p;
-    QElapsedTimer t;
-    t.start();
-    p.start(QStringLiteral(TARNEL_BIN_DIR "/tarnel-cli"), args);
-    p.waitForFinished(timeoutMs);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError()), t.elapsed()};
+CliRun cli(const QStringList& args) {
+    return CliRun::of(args);
 }
 
 TEST(Identify, FindsAnOribelValidatorAt9600) {

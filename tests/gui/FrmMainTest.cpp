@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
@@ -119,6 +120,35 @@ private slots:
         buttonOf(w, "cmdOpenHex")->click();
         QCOMPARE(labelText(w, "Label6_0"), QStringLiteral("SALDON"));
         QTRY_VERIFY_WITH_TIMEOUT(!buttonOf(w, "cmdFlashRqt")->isEnabled(), 1000);
+    }
+
+    void updateFirmwareRunsToSuccessAndPollingResumes() {
+        const QString image = QStringLiteral(TARNEL_SOURCE_DIR "/assets/samples/oribel-demo.hex");
+        SimProcess sim({"--family", "oribel", "--image", image});
+        QVERIFY(sim.ready());
+        FrmMain w(sim.home());
+        w.show();
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label7_0"), QStringLiteral("HARDWARE FOUND"), 3000);
+        answerNextModal([image](QWidget* m) { typeFileName(m, image); });
+        buttonOf(w, "cmdOpenHex")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(buttonOf(w, "cmdFlashRqt")->isEnabled(), 1000);
+
+        auto* comMenu = w.findChild<QMenu*>(QStringLiteral("mnuComSet"));
+        QVERIFY(comMenu);
+        buttonOf(w, "cmdFlashRqt")->click();
+        // Nothing else may talk to the port while the update runs.
+        QVERIFY(!comMenu->isEnabled());
+        QVERIFY(!buttonOf(w, "cmdOpenHex")->isEnabled());
+        QVERIFY(!buttonOf(w, "cmdRefresh")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(labelText(w, "lblDisplay").startsWith("Programming Block"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "lblDisplay"),
+                                  QStringLiteral("Device Programmed Successfully"), 15000);
+        QCOMPARE(labelText(w, "lblDeviceChk"), labelText(w, "lblHexChk"));
+        QTRY_VERIFY_WITH_TIMEOUT(comMenu->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(buttonOf(w, "cmdRefresh")->isEnabled(), 3000);
+        // Polling resumes after the pause and finds the identity the new flash holds.
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label6_6"), labelText(w, "Label6_2"), 8000);
+        QCOMPARE(labelText(w, "Label7_0"), QStringLiteral("HARDWARE FOUND"));
     }
 
     void missingFileAsksAgainAndCancelEnds() {

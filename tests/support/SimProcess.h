@@ -14,7 +14,9 @@
 // directory whose ports.ini maps port 1 to it. Stopped (and its dump written) on destruction.
 class SimProcess {
 public:
-    explicit SimProcess(const QStringList& args) {
+    // "@HOME@" in an argument stands for the simulator's own directory.
+    explicit SimProcess(QStringList args) {
+        args.replaceInStrings(QStringLiteral("@HOME@"), m_dir.path());
         m_linkPath = m_dir.filePath(QStringLiteral("validator"));
         QFile ports(m_dir.filePath(QStringLiteral("ports.ini")));
         if (ports.open(QIODevice::WriteOnly)) ports.write(("COM1=" + m_linkPath + "\n").toUtf8());

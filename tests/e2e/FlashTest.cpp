@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include "CliRun.h"
+#include "SimProcess.h"
+
+namespace {
+
+const QString kOribel = QStringLiteral(TARNEL_SOURCE_DIR "/assets/samples/oribel-demo.hex");
+const QString kSaldon = QStringLiteral(TARNEL_SOURCE_DIR "/assets/samples/saldon-demo.hex");
+
+CliRun flash(const SimProcess& sim, const QString& image) {
+    return CliRun::of({"flash", image, "--port", sim.linkPath(), "--home", sim.home()});
+}
+
+// The image as srec_cat lays it out: every byte the file does not define is 0xFF.
+QByteArray filledImage(const QString& hex, int size) {
+    QProcess p;
+    p.start(QStringLiteral("srec_cat"),
+            {hex, "-intel", "-fill", "0xFF", "0", QStringLiteral("0x%1").arg(size, 0, 16), "-o",
+             "-", "-binary"});
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput();
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct FamilyCase {
+    const char* family;
+    const QString* image;
+    int flashBytes;
+};
+
+class FlashFamily : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(FlashFamily, SampleFlashesVerifiesAndTheDeviceHoldsTheImage) {
+    const auto& c = GetParam();
+    SimProcess sim({"--family", c.family, "--image", *c.image, "--dump", "@HOME@/DUMP"});
+    ASSERT_TRUE(sim.ready());
+    const auto run = flash(sim, *c.image);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith("Device Programmed Successfully")) << run.out.toStdString();
+    // The device's identity now comes from the flash it was given.
+    const auto id = CliRun::of({"identify", "--port", sim.linkPath(), "--json"});
+    const QString family = QString::fromLatin1(c.family).toUpper();
+    EXPECT_TRUE(id.out.contains(QStringLiteral("\"family\": \"%1\"").arg(family)))
+        << id.out.toStdString();
+    sim.stop();
+    const QByteArray dump = readAll(sim.filePath("DUMP"));
+    const QByteArray expected = filledImage(*c.image, c.flashBytes);
+    ASSERT_EQ(expected.size(), c.flashBytes) << "srec_cat is needed";
+    EXPECT_TRUE(dump == expected) << "the device's flash differs from the image";
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, FlashFamily,
+                         ::testing::Values(FamilyCase{"oribel", &kOribel, 0x20000},
+                                           FamilyCase{"saldon", &kSaldon, 0x40000}),
+                         [](const auto& info) { return std::string(info.param.family); });
+
+// Each fault, what the update must end with, and whether the device takes the image
+// afterwards without a fault.
+struct FaultCase {
+    const char* name;
+    QStringList faults;
+    int exitCode;
+    const char* display;   // the activity line at the end (stderr on failure)
+    const char* message;   // the message box text, if any
+    bool reflashSucceeds;  // the faults are used up: a second update must succeed
+};
+
+class FlashFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FlashFault, EndsWithTheRightMessageAndTheDeviceCanBeFlashedAgain) {
+    const auto& c = GetParam();
+    SimProcess sim(QStringList{"--family", "oribel", "--image", kOribel} + c.faults);
+    ASSERT_TRUE(sim.ready());
+    const auto run = flash(sim, kOribel);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out.toStdString() << run.err.toStdString();
+    if (c.exitCode == 0) {
+        EXPECT_TRUE(run.out.startsWith(c.display)) << run.out.toStdString();
+    } else {
+        EXPECT_TRUE(run.err.contains(c.display)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+    }
+    if (c.reflashSucceeds) {
+        const auto again = flash(sim, kOribel);
+        EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FlashFault,
+    ::testing::Values(
+        FaultCase{"LostEraseAckIsRetriedOnce",
+                  {"--drop-reply", "0x14:3"},
+                  0,
+                  "Device Programmed Successfully",
+                  "",
+                  false},
+        FaultCase{"LostBlockAckIsSentAgain",
+                  {"--drop-reply", "0x12:5"},
+                  0,
+                  "Device Programmed Successfully",
+                  "",
+                  false},
+        FaultCase{"TwoLostEraseAcksGiveUp",
+                  {"--drop-reply", "0x14:3:2"},
+                  1,
+                  "Error: Chip Erase Error (Block 3)",
+                  "EPROM failure. Make sure the device is connected and uninterrupted during "
+                  "the process.",
+                  true},
+        FaultCase{"WrongChecksumTwiceGivesUp",
+                  {"--corrupt-reply", "0x13:1:2"},
+                  1,
+                  "Device Checksum Error!",
+                  "Program failed. Press 'Update' to re-program.",
+                  true},
+        FaultCase{"WrongChecksumOnceIsAskedAgain",
+                  {"--wrong-checksum", "once"},
+                  0,
+                  "Device Programmed Successfully",
+                  "",
+                  false},
+        FaultCase{"RefusedBlockIsTreatedAsATimeout",
+                  {"--nak", "0x12:2:2"},
+                  1,
+                  "Error: Chip Program Error",
+                  "EPROM failure. Make sure the device is connected and uninterrupted during "
+                  "the process.",
+                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FlashSilent, DeviceThatStopsAnsweringIsGivenUpAfterAboutSixSeconds) {
+    SimProcess sim({"--family", "oribel", "--silent-after", "0x11:1"});
+    ASSERT_TRUE(sim.ready());
+    const auto run = flash(sim, kOribel);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("Error: Device not responding")) << run.err.toStdString();
+    EXPECT_TRUE(
+        run.err.contains("Make sure the device is turned ON and connected to the ZIVeva port."));
+    // Four expiries of 1.5 s after the start; the reopening pause comes on top.
+    EXPECT_GE(run.ms, 6000);
+    EXPECT_LE(run.ms, 12000);
+}
+
+TEST(FlashGate, ImageOfTheOtherFamilyIsRefused) {
+    SimProcess sim({"--family", "saldon"});
+    ASSERT_TRUE(sim.ready());
+    const auto run = flash(sim, kOribel);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("The image is for ORIBEL but the validator is SALDON"))
+        << run.err.toStdString();
+}
+
+TEST(FlashGate, EpromCorruptedDeviceTakesEitherFamily) {
+    SimProcess sim({"--eprom-corrupted", "--image", kSaldon});
+    ASSERT_TRUE(sim.ready());
+    const auto run = flash(sim, kSaldon);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+}
+
+TEST(FlashInput, BadFileExitsWithThree) {
+    SimProcess sim({"--family", "oribel"});
+    const QString bad = sim.filePath("bad.hex");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(":10400000zz\r\n");
+    f.close();
+    const auto run = flash(sim, bad);
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_EQ(flash(sim, sim.filePath("missing.hex")).exitCode, 3);
+}
+
+}  // namespace
