@@ -46,8 +46,15 @@ FrmMain::FrmMain(const QString& programDir, QWidget* parent) : QMainWindow(paren
     left->addWidget(buildStatusWindow());
     left->addWidget(buildUpdateArea());
     left->addStretch(1);
-    columns->addLayout(left, 0);
-    columns->addWidget(buildConfigArea(), 1);
+    auto* leftColumn = new QWidget;
+    leftColumn->setLayout(left);
+    leftColumn->setMinimumWidth(330);
+    leftColumn->setMaximumWidth(420);
+    columns->addWidget(leftColumn, 0);
+    auto* right = new QVBoxLayout;
+    right->addWidget(buildConfigArea());
+    right->addStretch(1);
+    columns->addLayout(right, 1);
 
     auto* scroll = new QScrollArea;
     scroll->setWidget(central);
@@ -167,7 +174,9 @@ QWidget* FrmMain::buildUpdateArea() {
     connect(flash, &QPushButton::clicked, this, [this] { m_host->tool().flashRequest(); });
     row->addWidget(flash, 1);
     auto* symbol = label(Ctl::Label8, QString(QChar(0x25C4)));
-    symbol->setStyleSheet(QStringLiteral("color:#207020; font-size:16pt;"));
+    symbol->setStyleSheet(QStringLiteral("QLabel { color:#207020; font-size:16pt; } "
+                                         "QLabel:disabled { color:#c8c8c8; }"));
+    symbol->setToolTip(QStringLiteral("Lit when the loaded image fits the validator"));
     row->addWidget(symbol);
     v->addLayout(row);
     auto* display = label(Ctl::lblDisplay);
@@ -217,7 +226,6 @@ QWidget* FrmMain::buildConfigArea() {
     serialRow->addWidget(serial);
     serialRow->addStretch(1);
     v->addLayout(serialRow);
-    v->addStretch(1);
     return box;
 }
 
