@@ -92,6 +92,19 @@ QPushButton* FrmMain::button(Ctl c, const QString& text) {
     return b;
 }
 
+// Captions beside fixed-width values: identity texts keep their padding visible.
+QFormLayout* FrmMain::identityForm(std::initializer_list<std::pair<const char*, Ctl>> rows) {
+    auto* form = new QFormLayout;
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    for (const auto& [text, c] : rows) {
+        auto* value = label(c);
+        value->setFont(mono);
+        value->setMinimumWidth(140);
+        form->addRow(caption(QString::fromLatin1(text)), value);
+    }
+    return form;
+}
+
 QWidget* FrmMain::buildSoftwarePanel() {
     auto* frame = new QGroupBox(QStringLiteral("Software"));
     frame->setObjectName(QStringLiteral("Frame1"));
@@ -107,20 +120,11 @@ QWidget* FrmMain::buildSoftwarePanel() {
     auto* status = label(Ctl::Label7_1);
     status->setStyleSheet(QStringLiteral("font-weight:bold;"));
     v->addWidget(status);
-    auto* form = new QFormLayout;
-    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    const std::pair<const char*, Ctl> rows[] = {{"MACHINE", Ctl::Label6_0},
-                                                {"COUNTRY", Ctl::Label6_1},
-                                                {"SOFTWARE", Ctl::Label6_2},
-                                                {"VERSION", Ctl::Label6_3},
-                                                {"CHECKSUM", Ctl::lblHexChk}};
-    for (const auto& [text, c] : rows) {
-        auto* value = label(c);
-        value->setFont(mono);
-        value->setMinimumWidth(140);
-        form->addRow(caption(QString::fromLatin1(text)), value);
-    }
-    v->addLayout(form);
+    v->addLayout(identityForm({{"MACHINE", Ctl::Label6_0},
+                               {"COUNTRY", Ctl::Label6_1},
+                               {"SOFTWARE", Ctl::Label6_2},
+                               {"VERSION", Ctl::Label6_3},
+                               {"CHECKSUM", Ctl::lblHexChk}}));
     return frame;
 }
 
@@ -132,20 +136,11 @@ QWidget* FrmMain::buildStatusWindow() {
     state->setAlignment(Qt::AlignCenter);
     state->setMinimumHeight(30);
     v->addWidget(state);
-    auto* form = new QFormLayout;
-    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    const std::pair<const char*, Ctl> rows[] = {{"MACHINE", Ctl::Label6_4},
-                                                {"COUNTRY", Ctl::Label6_5},
-                                                {"SOFTWARE", Ctl::Label6_6},
-                                                {"VERSION", Ctl::Label6_7},
-                                                {"SERIAL NO.", Ctl::Label6_8}};
-    for (const auto& [text, c] : rows) {
-        auto* value = label(c);
-        value->setFont(mono);
-        value->setMinimumWidth(140);
-        form->addRow(caption(QString::fromLatin1(text)), value);
-    }
-    v->addLayout(form);
+    v->addLayout(identityForm({{"MACHINE", Ctl::Label6_4},
+                               {"COUNTRY", Ctl::Label6_5},
+                               {"SOFTWARE", Ctl::Label6_6},
+                               {"VERSION", Ctl::Label6_7},
+                               {"SERIAL NO.", Ctl::Label6_8}}));
     auto* warning = label(Ctl::Label10);
     warning->setAlignment(Qt::AlignCenter);
     warning->setStyleSheet(QStringLiteral("color:#b00000; font-weight:bold;"));
@@ -174,8 +169,9 @@ QWidget* FrmMain::buildUpdateArea() {
     connect(flash, &QPushButton::clicked, this, [this] { m_host->tool().flashRequest(); });
     row->addWidget(flash, 1);
     auto* symbol = label(Ctl::Label8, QString(QChar(0x25C4)));
-    symbol->setStyleSheet(QStringLiteral("QLabel { color:#207020; font-size:16pt; } "
-                                         "QLabel:disabled { color:#c8c8c8; }"));
+    symbol->setStyleSheet(
+        QStringLiteral("QLabel { color:#207020; font-size:16pt; } "
+                       "QLabel:disabled { color:#c8c8c8; }"));
     symbol->setToolTip(QStringLiteral("Lit when the loaded image fits the validator"));
     row->addWidget(symbol);
     v->addLayout(row);

@@ -6,11 +6,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <array>
+#include <initializer_list>
+#include <utility>
 
 #include "ToolHost.h"
 #include "ui/MainModel.h"
 
 class QAction;
+class QFormLayout;
 class QGroupBox;
 class QMenu;
 
@@ -39,6 +42,7 @@ private:
     QWidget* buildConfigArea();
     void buildMenus();
     QLabel* label(tarnel::Ctl c, const QString& text = {});
+    QFormLayout* identityForm(std::initializer_list<std::pair<const char*, tarnel::Ctl>> rows);
     QPushButton* button(tarnel::Ctl c, const QString& caption);
     void cmdOpenHexClick();
     void syncComMenu();

@@ -1,25 +1,8 @@
 #include "FaultPlan.h"
 
-#include <charconv>
+#include "NumberText.h"
 
 namespace tarnel::sim {
-
-namespace {
-
-std::optional<unsigned long> parseNumber(std::string_view text) {
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    unsigned long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-}  // namespace
 
 std::optional<FaultRule> FaultPlan::parseRule(FaultKind kind, std::string_view text) {
     std::vector<std::string_view> fields;
@@ -31,9 +14,9 @@ std::optional<FaultRule> FaultPlan::parseRule(FaultKind kind, std::string_view t
     }
     const bool countAllowed = kind != FaultKind::SilentFrom;
     if (fields.size() < 2 || fields.size() > (countAllowed ? 3u : 2u)) return std::nullopt;
-    const auto code = parseNumber(fields[0]);
-    const auto first = parseNumber(fields[1]);
-    const auto count = fields.size() == 3 ? parseNumber(fields[2]) : std::optional(1ul);
+    const auto code = parseUnsigned(fields[0]);
+    const auto first = parseUnsigned(fields[1]);
+    const auto count = fields.size() == 3 ? parseUnsigned(fields[2]) : std::optional(1ul);
     if (!code || *code > 0xFF || !first || *first < 1 || *first > 1'000'000 || !count ||
         *count < 1 || *count > 1'000'000) {
         return std::nullopt;

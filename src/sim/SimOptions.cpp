@@ -1,24 +1,12 @@
 #include "SimOptions.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "NumberText.h"
 
 namespace tarnel::sim {
 
 namespace {
-
-std::optional<unsigned long> parseUnsigned(std::string_view text) {
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    unsigned long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 std::optional<std::array<std::uint8_t, 4>> parseEntryCode(std::string_view text) {
     if (text.size() != 8) return std::nullopt;
@@ -77,7 +65,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
                                                       "--ack-immediately",
                                                       "--wire-time",
                                                       "--verbose",
-                                                      "-v"};
+                                                      "-v",
+                                                      "--log-epoch"};
         if (inlineValue &&
             std::find(std::begin(kFlags), std::end(kFlags), name) != std::end(kFlags))
             return fail(std::string(name) + " takes no value");
@@ -162,6 +151,9 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
             }
         } else if (name == "--verbose" || name == "-v") {
             options.verbose = true;
+        } else if (name == "--log-epoch") {
+            options.verbose = true;
+            options.logEpoch = true;
         } else {
             return fail("unknown option " + std::string(arguments[i]));
         }
@@ -214,6 +206,9 @@ Output:
   --dump FILE                  write the flash at exit: 128 KiB (0x00000..0x1FFFF) when the
                                device's layout is ORIBEL, 256 KiB (four banks) otherwise
   --verbose, -v                log frames and decisions to stderr (the entry code masked)
+  --log-epoch                  as --verbose, but each line carries the wall-clock time
+                               (CLOCK_REALTIME, seconds since 1970) instead of the seconds
+                               since the start, to line the log up with other programs
   --help, -h                   this text
 
 Speeds: the device answers only while the tool's side of the line is set to the speed it

@@ -20,6 +20,7 @@ struct SimOptions {
     std::string linkPath;
     std::string dumpPath;
     bool verbose = false;
+    bool logEpoch = false;  // log times as wall-clock seconds since 1970
     ProtocolSettings protocol;
     std::vector<FaultRule> faults;
     WrongChecksum wrongChecksum = WrongChecksum::Never;

@@ -1,5 +1,6 @@
 // tarnel-sim: a virtual ORIBEL or SALDON validator on a pseudo-terminal.
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -21,8 +22,15 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitBadInput = 3;
 
-tarnel::sim::LogSink makeLog(bool verbose) {
+tarnel::sim::LogSink makeLog(bool verbose, bool epoch) {
     if (!verbose) return {};
+    if (epoch) {
+        return [](const std::string& text) {
+            const std::chrono::duration<double> since1970 =
+                std::chrono::system_clock::now().time_since_epoch();
+            std::fprintf(stderr, "[%.6f] %s\n", since1970.count(), text.c_str());
+        };
+    }
     const auto start = tarnel::sim::SimClock::now();
     return [start](const std::string& text) {
         const std::chrono::duration<double> elapsed = tarnel::sim::SimClock::now() - start;
@@ -85,7 +93,7 @@ int main(int argc, char** argv) {
     }
     std::cout << transport.slavePath() << std::endl;
 
-    const LogSink log = makeLog(options.verbose);
+    const LogSink log = makeLog(options.verbose, options.logEpoch);
     DeviceProtocol protocol(model, options.protocol, std::move(faults), log);
     SimulatorLoop loop(transport, protocol, log);
     loop.run();

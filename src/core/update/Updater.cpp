@@ -178,6 +178,14 @@ void Updater::requestChecksum() {
     m_link.send(frame::kChecksum, {}, kChecksumReplyLength);
 }
 
+// Verification waits for the checksum reply under its own guard.
+void Updater::askForChecksum() {
+    requestChecksum();
+    m_guardCase = kGuardChecksum;
+    m_updateStep = kStepVerify;
+    m_tmrGuard.start(kChecksumGuard);
+}
+
 void Updater::sendFinish() {
     m_link.send(frame::kFinish, {}, kAckReplyLength);
 }
@@ -436,10 +444,7 @@ void Updater::startVerification() {
     setDisplay("Verifying . . .");
     m_model.setVisible(Ctl::lblDeviceChk, true);
     m_model.setVisible(Ctl::Label4_0, true);
-    requestChecksum();
-    m_guardCase = kGuardChecksum;
-    m_updateStep = kStepVerify;
-    m_tmrGuard.start(kChecksumGuard);
+    askForChecksum();
 }
 
 // Checksum reply: bytes 5 and 6, high byte first. Its reply code is not checked.
@@ -461,10 +466,7 @@ void Updater::verify(std::span<const std::uint8_t> frame) {
     if (m_deviceChecksum != m_state.image.imageChecksum) {
         if (!m_checksumRetried) {
             m_checksumRetried = true;
-            requestChecksum();
-            m_guardCase = kGuardChecksum;
-            m_updateStep = kStepVerify;
-            m_tmrGuard.start(kChecksumGuard);
+            askForChecksum();
             return;
         }
         endVerification(false);
@@ -540,10 +542,7 @@ void Updater::expire() {
         case kGuardChecksum:
             if (!m_checksumRetried) {
                 m_checksumRetried = true;
-                requestChecksum();
-                m_guardCase = kGuardChecksum;
-                m_updateStep = kStepVerify;
-                m_tmrGuard.start(kChecksumGuard);
+                askForChecksum();
                 return;
             }
             setDisplay("Checksum Reporting Error!  Retry ...");

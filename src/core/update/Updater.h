@@ -74,6 +74,7 @@ private:
     void sendPageEnd();
     void sendBootstrapUpdate();
     void requestChecksum();
+    void askForChecksum();
     void sendFinish();
 
     [[nodiscard]] bool isOribel() const;
