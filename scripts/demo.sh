@@ -21,6 +21,7 @@ for _ in $(seq 50); do [ -e "$home/validator" ] && break; sleep 0.1; done
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: starting under Xvfb (set DISPLAY to see the window)."
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$bin/tarnel" --home "$home"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$bin/tarnel" --home "$home"
+  exit
 fi
 "$bin/tarnel" --home "$home"
