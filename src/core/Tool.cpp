@@ -49,10 +49,12 @@ void Tool::selectComPort(int port) {
     if (port < 1 || port > 6) return;
     m_state.comPort = port;
     (void)m_settings.writeComPort(port);
+    m_link.rearmFailureReport();
     m_link.openPort9600();
 }
 
 void Tool::onFrame(std::span<const std::uint8_t> frame) {
+    m_link.rearmFailureReport();
     m_model.setText(Ctl::Text4, std::to_string(frame.size() > 5 ? frame[5] : 0));
     if (m_rx.replyCode() == frame::kIdentify) {
         m_poller.identificationReply(frame);

@@ -195,6 +195,13 @@ TEST_F(PollFixture, PortThatCannotOpenIsReportedAndToolStaysUsable) {
     EXPECT_FALSE(model.enabled(Ctl::cmdSend));
     tool->portOpenFailed(LinkSpeed::B19200, "gone");
     EXPECT_EQ(view.boxes.size(), 1u);
+    // The poll keeps trying the missing port: no stack of message boxes.
+    tool->portOpenFailed(LinkSpeed::B9600, "No such file or directory");
+    EXPECT_EQ(view.boxes.size(), 1u);
+    // Choosing a port again makes a failure worth telling.
+    tool->selectComPort(2);
+    tool->portOpenFailed(LinkSpeed::B9600, "No such file or directory");
+    EXPECT_EQ(view.boxes.size(), 2u);
 }
 
 TEST_F(PollFixture, ComMenuSwitchesPortAndRewritesLineOne) {

@@ -43,6 +43,8 @@ void SerialLink::portOpenFailed(LinkSpeed speed, const std::string& error) {
     m_model.setEnabled(Ctl::cmdSend, false);
     m_model.setEnabled(Ctl::cmdRefresh, false);
     m_model.setEnabled(Ctl::cmdCalibrate, false);
+    if (m_failureReported) return;
+    m_failureReported = true;
     m_model.messageBox({MsgIcon::Critical, MsgButtons::Ok, "Critical Error",
                         "Communication Port error! " + error +
                             "\nThe serial port may be in used by other application(s) or a "

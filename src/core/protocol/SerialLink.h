@@ -24,8 +24,11 @@ public:
     void openPort38400() { reopen(LinkSpeed::B38400); }
     void openAt(LinkSpeed speed);
 
-    // The port could not be opened; only a failure at 9600 is reported.
+    // The port could not be opened; only a failure at 9600 is reported, and while the poll
+    // keeps retrying a port that is gone, only once.
     void portOpenFailed(LinkSpeed speed, const std::string& error);
+    // The technician chose a port, or the device answered: a new failure is news again.
+    void rearmFailureReport() { m_failureReported = false; }
 
     // Sends one command frame; a threshold, when given, is set before sending.
     void send(std::uint8_t code, std::span<const std::uint8_t> params = {},
@@ -43,6 +46,7 @@ private:
     Timer& m_tmrPoll;
     ToolState& m_state;
     MainModel& m_model;
+    bool m_failureReported = false;
 };
 
 }  // namespace tarnel
