@@ -22,16 +22,16 @@ struct FirmwareImage {
     using Block = std::array<std::uint8_t, kBlockBytes>;
 
     Family family = Family::Unknown;
-    std::vector<Block> imageBlocks;          // kMaxBlocks entries once analysed
-    std::vector<std::uint8_t> blockLength;   // kMaxBlocks entries
-    std::vector<bool> blockIsPageEnd;        // kMaxBlocks entries (SALDON)
+    std::vector<Block> imageBlocks;         // kMaxBlocks entries once analysed
+    std::vector<std::uint8_t> blockLength;  // kMaxBlocks entries
+    std::vector<bool> blockIsPageEnd;       // kMaxBlocks entries (SALDON)
     std::int32_t imageBlockCount = 0;
-    std::int32_t imageChecksum = 0;          // 0..65535
-    std::int32_t imageByteCount = 0;         // ORIBEL
+    std::int32_t imageChecksum = 0;   // 0..65535
+    std::int32_t imageByteCount = 0;  // ORIBEL
     std::int32_t oribelBlockC000 = 0;
     std::int32_t oribelBlockAfterC000 = 0;
     std::int32_t oribelBlockF600 = 0;
-    std::int32_t lastBlockWritten = -1;      // highest index the analysis wrote or marked
+    std::int32_t lastBlockWritten = -1;  // highest index the analysis wrote or marked
     std::uint16_t imageIdCode = 0;
     std::string country;   // block 0 bytes 4..13, untrimmed
     std::string software;  // block 0 bytes 14..23
