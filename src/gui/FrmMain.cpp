@@ -228,6 +228,7 @@ QWidget* FrmMain::buildConfigArea() {
 void FrmMain::buildMenus() {
     m_mnuComSet = menuBar()->addMenu(QStringLiteral("Communication"));
     m_mnuComSet->setObjectName(QStringLiteral("mnuComSet"));
+    m_mnuComSet->setToolTipsVisible(true);  // each port shows the device it maps to
     for (int i = 1; i <= 6; ++i) {
         auto* a = m_mnuComSet->addAction(QStringLiteral("COM %1").arg(i));
         a->setObjectName(QStringLiteral("mnuCom1_%1").arg(i));
