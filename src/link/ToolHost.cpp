@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "protocol/Frame.h"
+
 using tarnel::LinkSpeed;
 
 // A Qt timer seen by the rules through their Timer interface.
@@ -234,20 +236,15 @@ void ToolHost::onError(QSerialPort::SerialPortError error) {
     m_port.clearError();
 }
 
-void ToolHost::trace(const char* direction, const QByteArray& frameBytes) {
+void ToolHost::trace(const char* direction, const QByteArray& bytes) {
     if (!m_trace.isOpen()) return;
-    QByteArray bytes = frameBytes.toHex(' ').toUpper();
-    // The programming entry code (bytes 5..8 of command 0x11) never reaches a file.
-    constexpr int kEntryCodeAt = 5;
-    constexpr int kEntryCodeLength = 4;
-    if (frameBytes.size() >= kEntryCodeAt + kEntryCodeLength &&
-        std::uint8_t(frameBytes[0]) == 0x27 && std::uint8_t(frameBytes[4]) == 0x11) {
-        bytes.replace(kEntryCodeAt * 3, kEntryCodeLength * 3 - 1, "** ** ** **");
-    }
     const qint64 ms = m_clock.elapsed();
-    QByteArray line = QByteArray::number(ms / 1000) + '.' +
-                      QByteArray::number(ms % 1000).rightJustified(3, '0') + ' ' + direction + ' ' +
-                      QByteArray::number(m_baud) + ' ' + bytes + '\n';
+    const std::string hex = tarnel::traceText(std::span(
+        reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+    const QByteArray line = QByteArray::number(ms / 1000) + '.' +
+                            QByteArray::number(ms % 1000).rightJustified(3, '0') + ' ' + direction +
+                            ' ' + QByteArray::number(m_baud) + ' ' +
+                            QByteArray::fromStdString(hex) + '\n';
     m_trace.write(line);
     m_trace.flush();
 }

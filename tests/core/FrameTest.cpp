@@ -29,5 +29,13 @@ TEST(Frame, LargestWriteFrameFitsAndLargerIsRefused) {
     EXPECT_TRUE(buildCommand(0x03, 0x12, Bytes(250, 0)).empty());
 }
 
+TEST(Frame, TraceTextHidesOnlyTheEntryCode) {
+    EXPECT_EQ(traceText(Bytes{0x27, 0x03, 0x0A, 0xF6, 0x11, 0x5A, 0xA5, 0x3C, 0xC3, 0xEE}),
+              "27 03 0A F6 11 ** ** ** ** EE");
+    EXPECT_EQ(traceText(Bytes{0x27, 0x03, 0x09, 0xF7, 0x14, 0x00, 0x40, 0x00, 0xA9}),
+              "27 03 09 F7 14 00 40 00 A9");
+    EXPECT_EQ(traceText(Bytes{0x11, 0x5A}), "11 5A");
+}
+
 }  // namespace
 }  // namespace tarnel

@@ -11,8 +11,9 @@ namespace {
 const QString kOribel = QStringLiteral(TARNEL_SOURCE_DIR "/assets/samples/oribel-demo.hex");
 const QString kSaldon = QStringLiteral(TARNEL_SOURCE_DIR "/assets/samples/saldon-demo.hex");
 
-CliRun flash(const SimProcess& sim, const QString& image) {
-    return CliRun::of({"flash", image, "--port", sim.linkPath(), "--home", sim.home()});
+CliRun flash(const SimProcess& sim, const QString& image, const QStringList& extra = {}) {
+    return CliRun::of(QStringList{"flash", image, "--port", sim.linkPath(), "--home", sim.home()} +
+                      extra);
 }
 
 // The image as srec_cat lays it out: every byte the file does not define is 0xFF.
@@ -42,9 +43,14 @@ TEST_P(FlashFamily, SampleFlashesVerifiesAndTheDeviceHoldsTheImage) {
     const auto& c = GetParam();
     SimProcess sim({"--family", c.family, "--image", *c.image, "--dump", "@HOME@/DUMP"});
     ASSERT_TRUE(sim.ready());
-    const auto run = flash(sim, *c.image);
+    const QString trace = sim.filePath("trace.txt");
+    const auto run = flash(sim, *c.image, {"--trace", trace});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith("Device Programmed Successfully")) << run.out.toStdString();
+    // The trace shows every frame but never the programming entry code.
+    const QByteArray traced = readAll(trace);
+    EXPECT_TRUE(traced.contains("TX 9600 27 03 0A F6 11 ** ** ** ** EE"));
+    EXPECT_FALSE(traced.contains("5A A5 3C C3"));
     // The device's identity now comes from the flash it was given.
     const auto id = CliRun::of({"identify", "--port", sim.linkPath(), "--json"});
     const QString family = QString::fromLatin1(c.family).toUpper();

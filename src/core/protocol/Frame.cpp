@@ -24,4 +24,25 @@ std::vector<std::uint8_t> buildCommand(std::uint8_t type, std::uint8_t code,
     return f;
 }
 
+std::string traceText(std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t kCodeAt = 4;
+    constexpr std::size_t kEntryCodeAt = 5;
+    constexpr std::size_t kEntryCodeLength = 4;
+    const bool carriesKey = bytes.size() >= kEntryCodeAt + kEntryCodeLength &&
+                            bytes[0] == frame::kStart && bytes[kCodeAt] == frame::kProgramInit;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0) out += ' ';
+        if (carriesKey && i >= kEntryCodeAt && i < kEntryCodeAt + kEntryCodeLength) {
+            out += "**";
+        } else {
+            out += kHex[bytes[i] >> 4];
+            out += kHex[bytes[i] & 15];
+        }
+    }
+    return out;
+}
+
 }  // namespace tarnel

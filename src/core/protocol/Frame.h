@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace tarnel {
@@ -39,5 +40,9 @@ inline constexpr std::uint8_t kWriteConfig = 0x21;
 // Returns an empty frame when the parameters would not fit in LEN.
 [[nodiscard]] std::vector<std::uint8_t> buildCommand(std::uint8_t type, std::uint8_t code,
                                                      std::span<const std::uint8_t> params = {});
+
+// The bytes as upper-case hex pairs for a trace; the entry code that command 0x11 carries
+// in bytes 5..8 is written as "**" so that no log holds the key.
+[[nodiscard]] std::string traceText(std::span<const std::uint8_t> bytes);
 
 }  // namespace tarnel
