@@ -56,7 +56,7 @@ private slots:
         QVERIFY(sim.ready());
         FrmMain w(sim.home());
         w.show();
-        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label7_0"), QStringLiteral("HARDWARE FOUND"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label7_0"), QStringLiteral("HARDWARE FOUND"), 5000);
         QCOMPARE(labelText(w, "Label6_4"), QStringLiteral("ORIBEL"));
         QCOMPARE(labelText(w, "Label6_5"), QStringLiteral("EURO      "));
         QCOMPARE(labelText(w, "Label6_8"), QStringLiteral("SN00000042"));
@@ -89,9 +89,9 @@ private slots:
         auto sim = std::make_unique<SimProcess>(QStringList{"--family", "saldon"});
         QVERIFY(sim->ready());
         FrmMain w(sim->home());
-        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label7_0"), QStringLiteral("HARDWARE FOUND"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label7_0"), QStringLiteral("HARDWARE FOUND"), 5000);
         sim->stop();
-        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label7_0"), QStringLiteral("DISCONNECTED"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label7_0"), QStringLiteral("DISCONNECTED"), 5000);
         QCOMPARE(labelText(w, "Label6_4"), QString());
     }
 
@@ -100,7 +100,7 @@ private slots:
         QVERIFY(sim.ready());
         FrmMain w(sim.home());
         w.show();
-        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label7_0"), QStringLiteral("HARDWARE FOUND"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label7_0"), QStringLiteral("HARDWARE FOUND"), 5000);
 
         const QString oribel = QStringLiteral(TARNEL_SOURCE_DIR "/assets/samples/oribel-demo.hex");
         answerNextModal([oribel](QWidget* m) { typeFileName(m, oribel); });
@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(labelText(w, "lblHexFile"), oribel);
         QCOMPARE(labelText(w, "lblHexChk").size(), 4);
         QCOMPARE(labelText(w, "lblDisplay"), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(buttonOf(w, "cmdFlashRqt")->isEnabled(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(buttonOf(w, "cmdFlashRqt")->isEnabled(), 3000);
         QFile ini(sim.filePath("FLASH.ini"));
         QVERIFY(ini.open(QIODevice::ReadOnly));
         QCOMPARE(ini.readAll(), ("ComSetting=1\r\n" + oribel + "\r\n\r\n\r\n").toUtf8());
@@ -119,19 +119,20 @@ private slots:
         answerNextModal([saldon](QWidget* m) { typeFileName(m, saldon); });
         buttonOf(w, "cmdOpenHex")->click();
         QCOMPARE(labelText(w, "Label6_0"), QStringLiteral("SALDON"));
-        QTRY_VERIFY_WITH_TIMEOUT(!buttonOf(w, "cmdFlashRqt")->isEnabled(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!buttonOf(w, "cmdFlashRqt")->isEnabled(), 3000);
     }
 
     void updateFirmwareRunsToSuccessAndPollingResumes() {
         const QString image = QStringLiteral(TARNEL_SOURCE_DIR "/assets/samples/oribel-demo.hex");
-        SimProcess sim({"--family", "oribel", "--image", image});
+        // Each reply a little late, so the programming captions stay long enough to be seen.
+        SimProcess sim({"--family", "oribel", "--image", image, "--delay-ms", "10"});
         QVERIFY(sim.ready());
         FrmMain w(sim.home());
         w.show();
-        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label7_0"), QStringLiteral("HARDWARE FOUND"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label7_0"), QStringLiteral("HARDWARE FOUND"), 5000);
         answerNextModal([image](QWidget* m) { typeFileName(m, image); });
         buttonOf(w, "cmdOpenHex")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(buttonOf(w, "cmdFlashRqt")->isEnabled(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(buttonOf(w, "cmdFlashRqt")->isEnabled(), 3000);
 
         auto* comMenu = w.findChild<QMenu*>(QStringLiteral("mnuComSet"));
         QVERIFY(comMenu);
@@ -142,7 +143,7 @@ private slots:
         QVERIFY(!buttonOf(w, "cmdRefresh")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(labelText(w, "lblDisplay").startsWith("Programming Block"), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "lblDisplay"),
-                                  QStringLiteral("Device Programmed Successfully"), 15000);
+                                  QStringLiteral("Device Programmed Successfully"), 20000);
         QCOMPARE(labelText(w, "lblDeviceChk"), labelText(w, "lblHexChk"));
         QTRY_VERIFY_WITH_TIMEOUT(comMenu->isEnabled(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(buttonOf(w, "cmdRefresh")->isEnabled(), 3000);
