@@ -1,23 +1,11 @@
 #include "Tool.h"
 
-#include <cstdio>
-
+#include "image/HexText.h"
 #include "protocol/Frame.h"
 #include "settings/AtomicFile.h"
 #include "settings/EntryCodeSetting.h"
 
 namespace tarnel {
-
-namespace {
-
-// "00FF" for 255: four upper-case hexadecimal digits.
-std::string hex4(int value) {
-    char text[5];
-    std::snprintf(text, sizeof text, "%02X%02X", (value >> 8) & 0xFF, value & 0xFF);
-    return text;
-}
-
-}  // namespace
 
 Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
            std::filesystem::path programDir)
@@ -38,7 +26,6 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
 }
 
 void Tool::start(std::optional<int> comPort) {
-    m_state.advancedMode = 0;
     m_state.comPort = comPort ? *comPort : m_settings.readComPort();
     m_state.statusFlags |= status::kNoImageLoaded;
     m_updater.setEntryCode(readEntryCode(m_programDir));
@@ -106,7 +93,7 @@ HexLoadOutcome Tool::loadHexImage(const std::filesystem::path& path) {
         case HexLoadOutcome::Status::Identified: {
             const FirmwareImage& image = m_state.image;
             m_model.setText(Ctl::Label6_0, familyText(image.family));
-            m_model.setText(Ctl::lblHexChk, hex4(image.imageChecksum));
+            m_model.setText(Ctl::lblHexChk, checksumText(image.imageChecksum));
             m_model.setText(Ctl::Label6_1, image.country);
             m_model.setText(Ctl::Label6_2, image.software);
             m_model.setText(Ctl::Label6_3, image.version);

@@ -55,10 +55,7 @@ public:
     [[nodiscard]] ToolState& state() { return m_state; }
     [[nodiscard]] const ToolState& state() const { return m_state; }
     [[nodiscard]] MainModel& model() { return m_model; }
-    [[nodiscard]] ReceivePath& receivePath() { return m_rx; }
     [[nodiscard]] Updater& updater() { return m_updater; }
-    [[nodiscard]] FlashIni& settings() { return m_settings; }
-    [[nodiscard]] const std::filesystem::path& programDir() const { return m_programDir; }
 
 private:
     void onFrame(std::span<const std::uint8_t> frame);

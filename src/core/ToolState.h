@@ -24,10 +24,6 @@ struct ToolState {
     std::int16_t noReplyCount = 0;
     std::uint16_t deviceIdCode = 0;
     bool requestPending = false;
-    bool uploadRunning = false;
-    std::int16_t uploadWaitTicks = 0;
-    int panelBuilt = 0;
-    int advancedMode = 0;
     FirmwareImage image;
 };
 

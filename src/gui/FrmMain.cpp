@@ -76,20 +76,21 @@ FrmMain::FrmMain(const QString& programDir, QWidget* parent) : QMainWindow(paren
     syncComMenu();
 }
 
+// Every control the model drives carries its documented name and is found by it.
+template <typename W>
+W* FrmMain::control(Ctl c, W* widget) {
+    const std::string_view name = tarnel::controlName(c);
+    widget->setObjectName(QString::fromLatin1(name.data(), qsizetype(name.size())));
+    m_controls[static_cast<std::size_t>(c)] = widget;
+    return widget;
+}
+
 QLabel* FrmMain::label(Ctl c, const QString& text) {
-    auto* l = new QLabel(text);
-    l->setObjectName(QString::fromLatin1(tarnel::controlName(c).data(),
-                                         qsizetype(tarnel::controlName(c).size())));
-    m_controls[static_cast<std::size_t>(c)] = l;
-    return l;
+    return control(c, new QLabel(text));
 }
 
 QPushButton* FrmMain::button(Ctl c, const QString& text) {
-    auto* b = new QPushButton(text);
-    b->setObjectName(QString::fromLatin1(tarnel::controlName(c).data(),
-                                         qsizetype(tarnel::controlName(c).size())));
-    m_controls[static_cast<std::size_t>(c)] = b;
-    return b;
+    return control(c, new QPushButton(text));
 }
 
 // Captions beside fixed-width values: identity texts keep their padding visible.
@@ -145,12 +146,10 @@ QWidget* FrmMain::buildStatusWindow() {
     warning->setAlignment(Qt::AlignCenter);
     warning->setStyleSheet(QStringLiteral("color:#b00000; font-weight:bold;"));
     v->addWidget(warning);
-    auto* text4 = new QLineEdit;
-    text4->setObjectName(QStringLiteral("Text4"));
+    auto* text4 = control(Ctl::Text4, new QLineEdit);
     text4->setReadOnly(true);
     text4->setMaximumWidth(60);
     text4->setToolTip(QStringLiteral("Byte 5 of the last reply"));
-    m_controls[static_cast<std::size_t>(Ctl::Text4)] = text4;
     auto* row = new QHBoxLayout;
     row->addWidget(caption(QStringLiteral("Last reply")));
     row->addWidget(text4);
@@ -179,11 +178,9 @@ QWidget* FrmMain::buildUpdateArea() {
     display->setMinimumHeight(22);
     display->setStyleSheet(QStringLiteral("font-weight:bold;"));
     v->addWidget(display);
-    auto* bar = new QProgressBar;
-    bar->setObjectName(QStringLiteral("ProgressBar1"));
+    auto* bar = control(Ctl::ProgressBar1, new QProgressBar);
     bar->setRange(0, 100);
     bar->setValue(0);
-    m_controls[static_cast<std::size_t>(Ctl::ProgressBar1)] = bar;
     v->addWidget(bar);
     auto* chkRow = new QHBoxLayout;
     chkRow->addWidget(label(Ctl::Label4_0, QStringLiteral("DEVICE CHECKSUM")));
@@ -211,11 +208,9 @@ QWidget* FrmMain::buildConfigArea() {
     v->addLayout(row);
     auto* serialRow = new QHBoxLayout;
     serialRow->addWidget(caption(QStringLiteral("SERIAL NO.")));
-    auto* serial = new QLineEdit;
-    serial->setObjectName(QStringLiteral("txtSerial"));
+    auto* serial = control(Ctl::txtSerial, new QLineEdit);
     serial->setMaxLength(10);
     serial->setMaximumWidth(160);
-    m_controls[static_cast<std::size_t>(Ctl::txtSerial)] = serial;
     connect(serial, &QLineEdit::textEdited, this, [this](const QString& t) {
         m_model.setText(Ctl::txtSerial, t.toLatin1().toStdString());
     });

@@ -41,6 +41,8 @@ private:
     QWidget* buildUpdateArea();
     QWidget* buildConfigArea();
     void buildMenus();
+    template <typename W>
+    W* control(tarnel::Ctl c, W* widget);
     QLabel* label(tarnel::Ctl c, const QString& text = {});
     QFormLayout* identityForm(std::initializer_list<std::pair<const char*, tarnel::Ctl>> rows);
     QPushButton* button(tarnel::Ctl c, const QString& caption);

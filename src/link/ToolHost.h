@@ -30,8 +30,6 @@ public:
     [[nodiscard]] tarnel::Tool& tool() { return *m_tool; }
     // A busy pause is running: the window takes no input meanwhile.
     [[nodiscard]] bool busy() const { return m_busy; }
-    [[nodiscard]] QTimer& pollTimer() { return m_tmrPoll; }
-    [[nodiscard]] QTimer& guardTimer() { return m_tmrGuard; }
     [[nodiscard]] QString deviceFor(int port) const;
 
 private:

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "ImageTestSupport.h"
 #include "image/FirmwareImage.h"
 #include "image/HexFileBuilder.h"
 #include "image/HexLoader.h"
@@ -12,19 +13,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Sixteen bytes of a line; the first one at 0x4000 (family code 01) identifies ORIBEL.
-Bytes line16(std::uint8_t first) {
-    Bytes b(16);
-    for (std::size_t i = 0; i < 16; ++i) b[i] = static_cast<std::uint8_t>(first + i);
-    return b;
-}
+using testing::line16;
 
+// A line at 0x4000 starting with 01 (line16(1)) identifies ORIBEL.
 FirmwareImage loadOribel(const std::string& text) {
-    FirmwareImage image;
-    const auto outcome = loadHexImage(text, image);
-    EXPECT_TRUE(outcome.identified()) << outcome.message;
-    EXPECT_EQ(image.family, Family::Oribel);
-    return image;
+    return testing::loadAs(Family::Oribel, text);
 }
 
 // Written blocks as (index, address from the head, length).

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageTestSupport.h"
 #include "image/FirmwareImage.h"
 #include "image/HexFileBuilder.h"
 #include "image/HexLoader.h"
@@ -15,19 +16,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Blocks = std::vector<std::string>;
 
-// Sixteen bytes of a line; the first one at 0x4000 (family code 02) identifies SALDON.
-Bytes line16(std::uint8_t first) {
-    Bytes b(16);
-    for (std::size_t i = 0; i < 16; ++i) b[i] = static_cast<std::uint8_t>(first + i);
-    return b;
-}
+using testing::line16;
 
+// A line at 0x4000 starting with 02 (line16(2)) identifies SALDON.
 FirmwareImage loadSaldon(const std::string& text) {
-    FirmwareImage image;
-    const auto outcome = loadHexImage(text, image);
-    EXPECT_TRUE(outcome.identified()) << outcome.message;
-    EXPECT_EQ(image.family, Family::Saldon);
-    return image;
+    return testing::loadAs(Family::Saldon, text);
 }
 
 std::string hex4(int v) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceProtocol.h"
+#include "ToolFrames.h"
 
 using namespace tarnel::sim;
 using namespace std::chrono_literals;
@@ -13,16 +14,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes command(std::uint8_t code, const Bytes& parameters = {}, std::uint8_t type = 0x03) {
-    const auto length = static_cast<std::uint8_t>(6 + parameters.size());
-    Bytes frame;
-    for (const std::uint8_t byte :
-         {std::uint8_t{0x27}, type, length, static_cast<std::uint8_t>(256 - length), code})
-        frame.push_back(byte);
-    for (const std::uint8_t byte : parameters) frame.push_back(byte);
-    std::uint8_t check = 0;
-    for (std::size_t i = 1; i < frame.size(); ++i) check ^= frame[i];
-    frame.push_back(check);
-    return frame;
+    return simtest::commandFrame(code, parameters, type);
 }
 
 const Bytes kEntryCode{0x5A, 0xA5, 0x3C, 0xC3};

@@ -1,5 +1,7 @@
 #include "protocol/Frame.h"
 
+#include "image/HexText.h"
+
 namespace tarnel {
 
 std::uint8_t xorOf(std::span<const std::uint8_t> bytes) {
@@ -30,7 +32,6 @@ std::string traceText(std::span<const std::uint8_t> bytes) {
     constexpr std::size_t kEntryCodeLength = 4;
     const bool carriesKey = bytes.size() >= kEntryCodeAt + kEntryCodeLength &&
                             bytes[0] == frame::kStart && bytes[kCodeAt] == frame::kProgramInit;
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size() * 3);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -38,8 +39,7 @@ std::string traceText(std::span<const std::uint8_t> bytes) {
         if (carriesKey && i >= kEntryCodeAt && i < kEntryCodeAt + kEntryCodeLength) {
             out += "**";
         } else {
-            out += kHex[bytes[i] >> 4];
-            out += kHex[bytes[i] & 15];
+            out += byteToHex(bytes[i]);
         }
     }
     return out;

@@ -24,20 +24,6 @@ void SerialLink::openPort9600() {
     if (!m_tmrPoll.isActive()) m_tmrPoll.start(Poller::kPollInterval);
 }
 
-void SerialLink::openAt(LinkSpeed speed) {
-    switch (speed) {
-        case LinkSpeed::B9600:
-            openPort9600();
-            break;
-        case LinkSpeed::B19200:
-            openPort19200();
-            break;
-        case LinkSpeed::B38400:
-            openPort38400();
-            break;
-    }
-}
-
 void SerialLink::portOpenFailed(LinkSpeed speed, const std::string& error) {
     if (speed != LinkSpeed::B9600) return;
     m_model.setEnabled(Ctl::cmdSend, false);

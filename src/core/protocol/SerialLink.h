@@ -22,7 +22,6 @@ public:
     // OpenPort19200 / OpenPort38400: keep the port and leave the poll timer alone.
     void openPort19200() { reopen(LinkSpeed::B19200); }
     void openPort38400() { reopen(LinkSpeed::B38400); }
-    void openAt(LinkSpeed speed);
 
     // The port could not be opened; only a failure at 9600 is reported, and while the poll
     // keeps retrying a port that is gone, only once.

@@ -60,8 +60,6 @@ void MainModel::setBusyCursor(bool busy) {
 }
 
 MsgResult MainModel::messageBox(const MessageBoxSpec& box) {
-    m_lastMessage = box;
-    ++m_messageCount;
     return m_view ? m_view->messageBox(box) : MsgResult::Ok;
 }
 

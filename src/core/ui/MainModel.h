@@ -60,10 +60,6 @@ public:
     void setBusyCursor(bool busy);
     MsgResult messageBox(const MessageBoxSpec& box);
 
-    // The last message box shown (tests and the command line read it).
-    [[nodiscard]] const MessageBoxSpec& lastMessage() const { return m_lastMessage; }
-    [[nodiscard]] int messageCount() const { return m_messageCount; }
-
 private:
     static std::size_t index(Ctl c) { return static_cast<std::size_t>(c); }
     void changed(Ctl c);
@@ -71,8 +67,6 @@ private:
     std::array<ControlState, kControlCount> m_states{};
     View* m_view = nullptr;
     bool m_busy = false;
-    MessageBoxSpec m_lastMessage;
-    int m_messageCount = 0;
 };
 
 }  // namespace tarnel

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device/Poller.h"
+#include "image/HexText.h"
 #include "protocol/Frame.h"
 #include "update/EraseMap.h"
 
@@ -76,12 +77,6 @@ int progressOf(double done, double scale) {
     const double share = done / scale;
     if (!(share < 100.0)) return 100;
     return share <= 0.0 ? 0 : static_cast<int>(std::lround(share));
-}
-
-std::string hex4(std::uint8_t high, std::uint8_t low) {
-    char text[5];
-    std::snprintf(text, sizeof text, "%02X%02X", high, low);
-    return text;
 }
 
 }  // namespace
@@ -453,8 +448,8 @@ void Updater::verify(std::span<const std::uint8_t> frame) {
     m_tmrGuard.stop();
     const std::uint8_t high = frame.size() > 5 ? frame[5] : 0;
     const std::uint8_t low = frame.size() > 6 ? frame[6] : 0;
-    m_model.setText(Ctl::lblDeviceChk, hex4(high, low));
     m_deviceChecksum = high * 256 + low;
+    m_model.setText(Ctl::lblDeviceChk, checksumText(m_deviceChecksum));
 
     if (m_state.requestPending) {
         m_state.requestPending = false;

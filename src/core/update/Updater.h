@@ -50,9 +50,6 @@ public:
     [[nodiscard]] bool running() const { return m_running; }
     [[nodiscard]] int updateStep() const { return m_updateStep; }
     [[nodiscard]] int guardCase() const { return m_guardCase; }
-    [[nodiscard]] std::int32_t nextBlock() const { return m_nextBlock; }
-    [[nodiscard]] std::int32_t blocksSent() const { return m_blocksSent; }
-    [[nodiscard]] std::int32_t deviceChecksum() const { return m_deviceChecksum; }
 
 private:
     // One run of AdvanceUpdate; `acknowledged` is false for any reply but 0x99.
