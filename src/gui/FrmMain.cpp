@@ -272,7 +272,8 @@ void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
 
 void FrmMain::styleLinkState() {
     auto* l = static_cast<QLabel*>(m_controls[static_cast<std::size_t>(Ctl::Label7_0)]);
-    const bool found = m_model.text(Ctl::Label7_0) == "HARDWARE FOUND";
+    // The tool sets its first captions while it is being built, before m_host is set.
+    const bool found = m_host && m_host->tool().state().linkFound;
     l->setStyleSheet(found ? QStringLiteral("background:#2e8b57; color:white; font-weight:bold; "
                                             "border-radius:4px; padding:4px;")
                            : QStringLiteral("background:#9a9a9a; color:white; font-weight:bold; "
@@ -304,21 +305,22 @@ void FrmMain::setBusyCursor(bool busy) {
 
 void FrmMain::cmdOpenHexClick() {
     for (;;) {
-        QFileDialog dlg(this, QStringLiteral("Tarnel - Load Hex File"),
-                        QString::fromStdString(m_host->tool().hexDialogStart().string()),
-                        QStringLiteral("Hex file (*.hex *.HEX);;All files (*)"));
+        QFileDialog dlg(
+            this, QStringLiteral("Tarnel - Load Hex File"),
+            QString::fromStdString(m_host->tool().softwarePanel().dialogStart().string()),
+            QStringLiteral("Hex file (*.hex *.HEX);;All files (*)"));
         dlg.setObjectName(QStringLiteral("dlgDialog2"));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setFileMode(QFileDialog::AnyFile);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
         const auto outcome =
-            m_host->tool().openHexChosen(dlg.selectedFiles().first().toStdString());
-        if (outcome != tarnel::Tool::OpenHex::AskAgain) return;
+            m_host->tool().softwarePanel().chosen(dlg.selectedFiles().first().toStdString());
+        if (outcome != tarnel::SoftwarePanel::OpenHex::AskAgain) return;
     }
 }
 
 void FrmMain::closeEvent(QCloseEvent* event) {
-    if (m_host->tool().updater().running() &&
+    if (m_host->tool().updating() &&
         QMessageBox::warning(
             this, QStringLiteral("Tarnel"),
             QStringLiteral("A firmware update is running. Leaving now may leave "
