@@ -6,6 +6,7 @@
 
 #include "Ports.h"
 #include "image/FirmwareImage.h"
+#include "update/UpdatePhase.h"
 
 namespace tarnel {
 
@@ -30,8 +31,10 @@ struct DeviceIdentity {
     std::string version;
 };
 
-// How the last update ended, as the activity line tells it.
-enum class UpdateOutcome { None, Programmed, Failed };
+// How the last update ended, as the activity line tells it. NotConfirmed: the checksum
+// matched, but the finish was not acknowledged or the device did not then report a sound
+// unit of the image's family.
+enum class UpdateOutcome { None, Programmed, NotConfirmed, Failed };
 
 // The state the main window's rules share, owned once and passed by reference.
 // Rules read these fields; the captions only show them.
@@ -55,6 +58,10 @@ struct ToolState {
     // The device answered since the last three silent polls ("HARDWARE FOUND").
     bool linkFound = false;
     UpdateOutcome lastUpdateOutcome = UpdateOutcome::None;
+    // What the update in hand waits for; Idle or Verified while none runs.
+    UpdatePhase updatePhase = UpdatePhase::Idle;
+    // The chosen port could not be opened; cleared when a frame arrives or a port is chosen.
+    bool portFailed = false;
 };
 
 [[nodiscard]] constexpr const char* healthText(DeviceHealth h) {
