@@ -124,8 +124,7 @@ constexpr std::array kPhases = {
 };
 
 const Row& row(UpdatePhase phase) {
-    const Row& r = kPhases[static_cast<std::size_t>(phase)];
-    return r;
+    return kPhases[static_cast<std::size_t>(phase)];
 }
 
 constexpr bool rowsInOrder() {
@@ -136,22 +135,38 @@ constexpr bool rowsInOrder() {
 static_assert(rowsInOrder() && kPhases.size() == static_cast<std::size_t>(P::Verified) + 1,
               "one row per phase, in the order of UpdatePhase");
 
-// What each ending leaves behind.
+// What each ending restores. Every ending stops tmrGuard, sets the mouse pointer back,
+// unlocks the Com menu and Load HEX file, and leaves the poll running.
 struct EndingRow {
     UpdateOutcome outcome;
-    UpdatePhase phaseAfter;  // Verified once the checksum was judged, else Idle
-    std::uint32_t color;     // of lblDisplay
-    bool reopensAt9600;      // a give-up leaves the line to the poll; Finishing has reopened
-    bool enablesDeviceButtons;
+    UpdatePhase phaseAfter;     // Verified once the checksum was judged, else Idle
+    std::uint32_t color;        // of lblDisplay
+    bool reopensAt9600;         // the confirmation has reopened already; a give-up leaves
+                                // the line to the poll's speed search
+    bool enablesDeviceButtons;  // cmdRefresh, cmdSend, cmdCalibrate; otherwise the next
+                                // identification reply gives them back
 };
 
-constexpr EndingRow kProgrammedEnding{UpdateOutcome::Programmed, P::Verified, kColorBlack, false,
-                                      true};
-constexpr EndingRow kNotConfirmedEnding{UpdateOutcome::NotConfirmed, P::Verified, kColorLightRed,
-                                        false, false};
-constexpr EndingRow kChecksumFailedEnding{UpdateOutcome::Failed, P::Verified, kColorLightRed, true,
-                                          true};
-constexpr EndingRow kGaveUpEnding{UpdateOutcome::Failed, P::Idle, kColorLightRed, false, false};
+constexpr EndingRow kProgrammedEnding{.outcome = UpdateOutcome::Programmed,
+                                      .phaseAfter = P::Verified,
+                                      .color = kColorBlack,
+                                      .reopensAt9600 = false,
+                                      .enablesDeviceButtons = true};
+constexpr EndingRow kNotConfirmedEnding{.outcome = UpdateOutcome::NotConfirmed,
+                                        .phaseAfter = P::Verified,
+                                        .color = kColorLightRed,
+                                        .reopensAt9600 = false,
+                                        .enablesDeviceButtons = false};
+constexpr EndingRow kChecksumFailedEnding{.outcome = UpdateOutcome::Failed,
+                                          .phaseAfter = P::Verified,
+                                          .color = kColorLightRed,
+                                          .reopensAt9600 = true,
+                                          .enablesDeviceButtons = true};
+constexpr EndingRow kGaveUpEnding{.outcome = UpdateOutcome::Failed,
+                                  .phaseAfter = P::Idle,
+                                  .color = kColorLightRed,
+                                  .reopensAt9600 = false,
+                                  .enablesDeviceButtons = false};
 
 }  // namespace
 

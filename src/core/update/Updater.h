@@ -76,7 +76,8 @@ private:
     void giveUp(const UpdatePhaseRow& row);
     void finish(Ending ending, std::string_view text, std::string_view message);
 
-    // The step in hand may be sent once more until the device shows life again.
+    // A step is sent once more at most, until the device shows it is back: an acknowledge,
+    // or the start of any reply that is not a refusal of the repeated command.
     [[nodiscard]] bool retryAvailable() const;
     void markRepeated();
 
@@ -122,6 +123,7 @@ private:
     bool m_checksumRetried = false;
     FinishReply m_finishReply = FinishReply::Unanswered;
 
+    // The step in hand was repeated, and how many reply headers the receive path had seen.
     bool m_repeated = false;
     std::uint32_t m_headersAtRepeat = 0;
 
