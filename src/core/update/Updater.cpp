@@ -221,7 +221,6 @@ void Updater::sendProgramInit() {
     m_bank = 0;
     m_blocksSent = 0;
     enter(UpdatePhase::ProgrammingMode);
-    m_mainImageDone = false;
 }
 
 // 0x14: bank, address high, address low.
@@ -315,8 +314,8 @@ void Updater::flashRequest() {
     showActivityOfThisUpdate();
 
     m_checksumRetried = false;
+    m_bootstrapSent = false;
     sendProgramInit();
-    m_bootstrapPhase = false;
 
     if (isOribel()) {
         m_link.openPort19200();
@@ -438,15 +437,14 @@ void Updater::programStep() {
     bool verifying = false;
 
     if (isSaldon()) {
-        if (!m_bootstrapPhase && isPageEnd(m_nextBlock)) {
+        if (!m_bootstrapSent && isPageEnd(m_nextBlock)) {
             // A page end is not a block of the image: no caption, no count.
             sendPageEnd();
             enter(UpdatePhase::PageEnd);
             ++m_nextBlock;
             return;
         }
-        if (m_bootstrapPhase) m_mainImageDone = true;
-        if (m_mainImageDone) {
+        if (m_bootstrapSent) {
             startVerification();
             verifying = true;
         } else {
@@ -454,7 +452,7 @@ void Updater::programStep() {
         }
     } else if (isOribel()) {
         const std::int32_t heldBack = image.oribelBlockAfterC000 - image.oribelBlockC000;
-        if (m_mainImageDone) {
+        if (m_bootstrapSent) {
             if (m_nextBlock < image.oribelBlockF600 - 1) {
                 setDisplay("Final Packaging . . .");
                 m_progressScale = static_cast<double>(heldBack) / 100.0;
@@ -488,7 +486,7 @@ void Updater::sendFromNextBlock() {
             giveUp(row(UpdatePhase::Programming));
             return;
         }
-        if (afterSegment && isSaldon() && !m_bootstrapPhase && isPageEnd(m_nextBlock)) {
+        if (afterSegment && isSaldon() && !m_bootstrapSent && isPageEnd(m_nextBlock)) {
             sendPageEnd();
             enter(UpdatePhase::PageEnd);
             ++m_nextBlock;
@@ -546,8 +544,7 @@ void Updater::sendFromNextBlock() {
                 m_bank = 0;
                 setDisplay("Updating Bootstrap . . .");
                 sendBootstrapUpdate();
-                m_bootstrapPhase = true;
-                m_mainImageDone = true;
+                m_bootstrapSent = true;
                 enter(UpdatePhase::Bootstrap);
                 return;
 
@@ -740,7 +737,6 @@ void Updater::expireEntryChain(const Row& r) {
 
 // Goes on as if the programming-mode command had been acknowledged.
 void Updater::restartErase() {
-    m_mainImageDone = false;
     m_rx.setReplyCode(frame::kAck);
     m_link.port().pause(kRestartPause);
     m_link.port().discardInput();

@@ -118,8 +118,9 @@ private:
     std::int32_t m_blocksSent = 0;
     double m_progressScale = 0.0;
     std::uint8_t m_bank = 0;  // saldonBank: the bank byte of command 0x12
-    bool m_mainImageDone = false;
-    bool m_bootstrapPhase = false;
+    // The end record was reached and 0x15 sent (mainImageDone and bootstrapPhase): the main
+    // pass is over, what follows is the held-back region and the verification.
+    bool m_bootstrapSent = false;
     bool m_checksumRetried = false;
     FinishReply m_finishReply = FinishReply::Unanswered;
 
