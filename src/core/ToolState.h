@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Ports.h"
+#include "config/ConfigRecord.h"
 #include "image/FirmwareImage.h"
 
 namespace tarnel {
@@ -25,6 +27,13 @@ struct ToolState {
     std::uint16_t deviceIdCode = 0;
     bool requestPending = false;
     FirmwareImage image;
+
+    // Configuration: the record, the last configuration reply as received, and whether the
+    // panel has been built from a reply since it was last closed (below 1: build it from the
+    // next reply; 2: built).
+    ConfigRecord configRecord;
+    std::vector<std::uint8_t> configReplyBytes;
+    std::int16_t panelBuilt = 0;
 };
 
 }  // namespace tarnel
