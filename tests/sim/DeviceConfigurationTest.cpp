@@ -8,8 +8,8 @@
 
 #include "DeviceProtocol.h"
 #include "SerialEnd.h"
+#include "SimChild.h"
 #include "SimOptions.h"
-#include "SimProcess.h"
 #include "ToolFrames.h"
 
 using namespace tarnel::sim;
@@ -223,7 +223,7 @@ TEST(DeviceConfiguration, TheCommandLineSetsTheWholeRecordThenSettingsInOrder) {
 
 // The real binary keeps what it was given and what was written, for the whole run.
 TEST(DeviceConfiguration, OverThePtyAWriteIsReportedByTheNextRead) {
-    simtest::SimProcess sim({"--config", "interface=4", "--config", "country=0840"});
+    simtest::SimChild sim({"--config", "interface=4", "--config", "country=0840"});
     simtest::SerialEnd line(sim.devicePath(), B9600);
     line.send(kReadConfig);
     auto reply = line.readFrame();

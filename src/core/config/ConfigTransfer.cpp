@@ -107,7 +107,7 @@ void ConfigTransfer::configReply(std::span<const std::uint8_t> frame) {
 void ConfigTransfer::pollTicked() {
     if (m_request == Request::None) return;
     ++m_ticksWaited;
-    if (m_state.statusFlags & status::kDeviceMissing) {
+    if (!m_state.linkFound) {
         finish(Outcome::DeviceMissing);
     } else if (m_ticksWaited >= kExpiryTicks) {
         finish(Outcome::NoReply);
