@@ -136,6 +136,16 @@ TEST_F(ConfigTransferFixture, TheReplyIsDecodedKeptAndBuildsThePanelOnce) {
     EXPECT_EQ(panel.fills, 1);
 }
 
+TEST_F(ConfigTransferFixture, BytesAfterTheReplyInTheSameReadAreNotPartOfIt) {
+    const Bytes frame = reply(0x20, configData([](Bytes& f) { f[6] = 6; }));
+    Bytes both = frame;
+    const Bytes ident = reply(0x06, Bytes(39, ' '));
+    both.insert(both.end(), ident.begin(), ident.end());
+    tool->bytesReceived(both);
+    EXPECT_EQ(state().configReplyBytes, frame);
+    EXPECT_EQ(state().configRecord.interfaceType, 6);
+}
+
 TEST_F(ConfigTransferFixture, AReplyWhileThePanelIsClosedBuildsItWithoutARequest) {
     ASSERT_EQ(state().panelBuilt, 0);
     tool->bytesReceived(reply(0x20, configData([](Bytes& f) { f[6] = 7; })));
