@@ -52,4 +52,12 @@ void SerialLink::send(std::uint8_t code, std::span<const std::uint8_t> params,
     if (!f.empty()) m_port.write(f);
 }
 
+void SerialLink::pdtCommand(int index) {
+    if (index == 2) {
+        m_port.write(buildCommand(frame::kTypeCalibrate, frame::kCalibrate));
+    } else if (index == 32) {
+        m_port.write(buildCommand(frame::kTypeCommand, frame::kReadConfig));
+    }
+}
+
 }  // namespace tarnel

@@ -37,6 +37,9 @@ public:
     void send(std::uint8_t code, std::span<const std::uint8_t> params = {},
               std::optional<int> threshold = std::nullopt);
 
+    // PDTCommand: 2 sends the calibrate request, 32 reads the configuration.
+    void pdtCommand(int index);
+
     [[nodiscard]] PortIo& port() { return m_port; }
 
 private:
