@@ -37,7 +37,7 @@ public:
     void bytesReceived(std::span<const std::uint8_t> bytes) { m_rx.receive(bytes); }
     void pollTimerFired() { m_poller.tick(); }
     void guardTimerFired() { m_updater.guardExpired(); }
-    void portOpenFailed(LinkSpeed speed, const std::string& error) {
+    void portOpenFailed(LinkSpeed speed, const PortOpenError& error) {
         m_link.portOpenFailed(speed, error);
     }
 
