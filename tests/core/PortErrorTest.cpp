@@ -39,6 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "/dev/ttyS1: cannot be opened"},
         TextCase{{PortFault::Other, "/dev/ttyS1"}, "/dev/ttyS1: cannot be opened"}));
 
+TEST(PortErrorMessage, IsTheLineTheWindowAndTheCommandLineShow) {
+    EXPECT_EQ(portErrorMessage({PortFault::Missing, "/dev/ttyUSB0"}),
+              "Communication Port error! /dev/ttyUSB0: does not exist");
+}
+
 TEST(PortFaultOf, SystemErrorsMapToWhatTheTechnicianCanDo) {
     const std::pair<std::errc, PortFault> table[] = {
         {std::errc::no_such_file_or_directory, PortFault::Missing},

@@ -24,7 +24,7 @@ struct BadPortCase {
 
 class BadPort : public ::testing::TestWithParam<BadPortCase> {};
 
-TEST_P(BadPort, FailsAtOnceWithTheReasonForIdentifyAndFlash) {
+TEST_P(BadPort, FailsAtOnceWithTheReasonForEveryDeviceCommand) {
     const auto& c = GetParam();
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("file.txt")));
@@ -37,6 +37,7 @@ TEST_P(BadPort, FailsAtOnceWithTheReasonForIdentifyAndFlash) {
     const QList<QStringList> commands = {
         {"identify", "--port", path},
         {"flash", kOribel, "--port", path, "--home", dir.path()},
+        {"config", "read", "--port", path, "--home", dir.path()},
     };
     for (const QStringList& args : commands) {
         SCOPED_TRACE(args.join(' ').toStdString());

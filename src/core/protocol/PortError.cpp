@@ -53,4 +53,8 @@ std::string portErrorText(const PortOpenError& error) {
     return error.device.empty() ? reason : error.device + ": " + reason;
 }
 
+std::string portErrorMessage(const PortOpenError& error) {
+    return "Communication Port error! " + portErrorText(error);
+}
+
 }  // namespace tarnel

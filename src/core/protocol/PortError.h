@@ -42,4 +42,7 @@ struct PortOpenError {
 // The device and the reason ("/dev/ttyUSB0: does not exist").
 [[nodiscard]] std::string portErrorText(const PortOpenError& error);
 
+// The first line of the port error message: "Communication Port error! " and the text.
+[[nodiscard]] std::string portErrorMessage(const PortOpenError& error);
+
 }  // namespace tarnel
