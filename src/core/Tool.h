@@ -39,10 +39,11 @@ public:
     void bytesReceived(std::span<const std::uint8_t> bytes) { m_rx.receive(bytes); }
     void pollTimerFired() {
         m_poller.tick();
+        m_updater.pollTicked();
         m_config.pollTicked();
     }
     void guardTimerFired() { m_updater.guardExpired(); }
-    void portOpenFailed(LinkSpeed speed, const std::string& error) {
+    void portOpenFailed(LinkSpeed speed, const PortOpenError& error) {
         m_link.portOpenFailed(speed, error);
         m_config.portOpenFailed(speed);
     }

@@ -184,10 +184,18 @@ protected:
     // C checksum reply that matches | X one that does not | S a reply too short to hold
     // a checksum | P a checksum reply missing its last byte |
     // I identification of the unit, sound and of the image's family | J the same from another
-    // unit | W a sound unit of the other family | K an EPROM-corrupted unit.
+    // unit | W a sound unit of the other family | K an EPROM-corrupted unit | T a poll tick.
     void act(char event) {
         const std::uint8_t family = state.image.family == Family::Saldon ? 2 : 1;
         switch (event) {
+            case 'T':
+                if (!tmrPoll.active) {
+                    ADD_FAILURE() << "tmrPoll is not running, so it cannot tick";
+                    return;
+                }
+                poller.tick();
+                updater.pollTicked();
+                break;
             case 'I':
                 rx.receive(identReply(family, kUnitSerial));
                 break;
@@ -232,6 +240,19 @@ protected:
 
     void run(std::string_view script) {
         for (char e : script) act(e);
+    }
+
+    // Lets every timer run out until the update has ended.
+    void endUpdate() {
+        for (int i = 0; i < 100 && updater.running(); ++i) {
+            if (tmrGuard.active) {
+                updater.guardExpired();
+            } else {
+                poller.tick();
+                updater.pollTicked();
+            }
+        }
+        ASSERT_FALSE(updater.running());
     }
 
     void runSteps(const std::vector<Step>& steps) {
@@ -384,7 +405,7 @@ TEST_F(UpdaterTest, OribelRunsFromErasureThroughFinalPackagingToSuccess) {
         {'A', kChecksumFrame, 3000, "Verifying . . .", 100},
         {'C', kFinishFrame, 1500, "Verifying . . .", 100},
         // The finish acknowledged: back at 9600, polling, waiting for the unit to report.
-        {'A', {}, 4200, "Verifying . . .", 100},
+        {'A', {}, 0, "Verifying . . .", 100},
         {'I', {}, 0, "Device Programmed Successfully", 100},
     };
     steps.insert(steps.end(), programming.begin(), programming.end());
@@ -479,7 +500,7 @@ TEST_F(UpdaterTest, SaldonSendsPageEndsAsTheirOwnCommandWithoutCountingThem) {
         // No held-back region: after the bootstrap SALDON goes straight to verification.
         {'E', kChecksumFrame, 3000, "Verifying . . .", 100},
         {'C', kFinishFrame, 1500, "Verifying . . .", 100},
-        {'A', {}, 4200, "Verifying . . .", 100},
+        {'A', {}, 0, "Verifying . . .", 100},
         {'I', {}, 0, "Device Programmed Successfully", 100},
     };
     steps.insert(steps.end(), programming.begin(), programming.end());
@@ -610,7 +631,7 @@ TEST_F(UpdaterTest, FirstProgrammingFrameFollowsTheRecordTypesOfTheBlocks) {
             EXPECT_TRUE(updater.running());
             EXPECT_TRUE(view.boxes.empty());
             // Leave the run for the next case.
-            while (updater.running() && tmrGuard.active) updater.guardExpired();
+            endUpdate();
         } else {
             ASSERT_EQ(writes.size(), 7u);  // the programming mode and the six erases only
             EXPECT_FALSE(updater.running());
@@ -642,7 +663,7 @@ TEST_F(UpdaterTest, ProgressWithNothingToCountShowsAFullBar) {
 struct Scenario {
     std::string name;
     std::string script;
-    Bytes codes;  // command codes written from cmdFlashRqt on
+    Bytes codes;  // command codes written from cmdFlashRqt on, the polls aside
     std::string display;
     std::string message;  // the message box, empty for none
     UpdatePhase phase;    // where the update stands at the end of the script
@@ -777,10 +798,14 @@ std::vector<Scenario> supervisionScenarios() {
          notConfirmed + "refused the finish command", kNotConfirmed, P::Verified},
         {"the finish unanswered by a sound unit", kToVerify + "CEI", toFinish,
          notConfirmed + "did not acknowledge the finish command", kNotConfirmed, P::Verified},
-        {"the finish unanswered and the unit silent", kToVerify + "CEE", toFinish,
-         notConfirmed + "does not answer", kNotConfirmed, P::Verified},
-        {"the finish acknowledged and the unit silent", kToVerify + "CAE", toFinish,
-         notConfirmed + "does not answer", kNotConfirmed, P::Verified},
+        {"the finish unanswered and the unit silent", kToVerify + "CE" + std::string(10, 'T'),
+         toFinish, notConfirmed + "does not answer", kNotConfirmed, P::Verified},
+        {"the finish acknowledged and the unit silent for a round of the poll",
+         kToVerify + "CA" + std::string(10, 'T'), toFinish, notConfirmed + "does not answer",
+         kNotConfirmed, P::Verified},
+        {"the finish acknowledged and the unit found on the last speed",
+         kToVerify + "CA" + std::string(9, 'T') + "I", toFinish, "Device Programmed Successfully",
+         "", P::Verified},
     };
     for (int block = 2; block <= 6; ++block) {
         s.push_back({"two lost acknowledges of erase block " + std::to_string(block),
@@ -803,7 +828,9 @@ TEST_F(UpdaterTest, SupervisionRetriesOnceThenGivesUpWithTheStepsMessage) {
         ASSERT_TRUE(updater.running());
         run(sc.script);
 
-        EXPECT_EQ(port.writtenCodes(), sc.codes);
+        Bytes codes = port.writtenCodes();
+        std::erase(codes, std::uint8_t{0x06});
+        EXPECT_EQ(codes, sc.codes);
         EXPECT_EQ(model.text(Ctl::lblDisplay), sc.display);
         EXPECT_EQ(updater.phase(), sc.phase);
         if (sc.message.empty()) {
@@ -817,14 +844,13 @@ TEST_F(UpdaterTest, SupervisionRetriesOnceThenGivesUpWithTheStepsMessage) {
         }
 
         if (updater.running()) {
-            // The update always waits with a timer running; the poll runs only while the
+            // The update always waits with a timer running: tmrGuard, or the poll while the
             // unit is asked to report after the finish.
-            EXPECT_TRUE(tmrGuard.active);
+            EXPECT_EQ(tmrGuard.active, sc.phase != UpdatePhase::Confirming);
             EXPECT_EQ(tmrPoll.active, sc.phase == UpdatePhase::Confirming);
             EXPECT_EQ(state.lastUpdateOutcome, UpdateOutcome::None);
             // End it for the next scenario.
-            while (updater.running() && tmrGuard.active) updater.guardExpired();
-            ASSERT_FALSE(updater.running());
+            endUpdate();
         } else {
             EXPECT_FALSE(tmrGuard.active);
             EXPECT_TRUE(tmrPoll.active);
@@ -847,7 +873,7 @@ TEST_F(UpdaterTest, SupervisionRetriesOnceThenGivesUpWithTheStepsMessage) {
         EXPECT_EQ(state.lastUpdateOutcome, UpdateOutcome::None);
         EXPECT_EQ(model.text(Ctl::lblDisplay), "Initializing ...");
         EXPECT_EQ(model.state(Ctl::lblDisplay).foreColor, kColorBlack);
-        while (updater.running() && tmrGuard.active) updater.guardExpired();
+        endUpdate();
         ASSERT_FALSE(updater.running());
         view.boxes.clear();
     }

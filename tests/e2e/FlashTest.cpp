@@ -197,6 +197,14 @@ TEST(FlashSilent, DeviceThatStopsAnsweringIsGivenUpAfterFourExpiries) {
     }
 }
 
+TEST(FlashConfirm, AUnitThatListensAt38400ConfirmsTheUpdateOnTheRoundOfSpeeds) {
+    SimProcess sim({"--family", "oribel", "--image", kOribel, "--listen", "38400"});
+    ASSERT_TRUE(sim.ready());
+    const auto run = flash(sim, kOribel);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith("Device Programmed Successfully")) << run.out.toStdString();
+}
+
 TEST(FlashGate, ImageOfTheOtherFamilyIsRefused) {
     SimProcess sim({"--family", "saldon"});
     ASSERT_TRUE(sim.ready());

@@ -78,7 +78,7 @@ struct UpdatePhaseRow {
         ChecksumChain,
         // The finish went unanswered: back to polling all the same, unconfirmed.
         FinishUnanswered,
-        // No identification came: the update is not confirmed.
+        // No identification within a round of the poll: the update is not confirmed.
         NotConfirmed,
     };
 
@@ -96,9 +96,11 @@ using Row = UpdatePhaseRow;
 using P = UpdatePhase;
 using R = UpdatePhaseRow::Expiry;
 
-// The first identification may need a whole round of the poll's three speeds (three
-// silent ticks and a reopening each) before a device that listens at 38400 answers.
-constexpr std::chrono::milliseconds kConfirmGuard = 3 * (3 * SerialLink::kPollInterval + 500ms);
+// The confirmation waits on the poll rather than on tmrGuard, so the pauses before it do not
+// count: a whole round of the three speeds, three polls at each (about 4.5 s with the
+// reopening pauses), and with no identification by the next tick the update is not
+// confirmed.
+constexpr int kConfirmTicks = 9;
 
 constexpr std::array kPhases = {
     Row{P::Idle, 0ms, R::None, "", "", ""},
@@ -118,7 +120,7 @@ constexpr std::array kPhases = {
     Row{P::Verifying, 3000ms, R::ChecksumChain, "Checksum Reporting Error!  Retry ...",
         "Error: Checksum Error", kProgramFailed},
     Row{P::Finishing, 1500ms, R::FinishUnanswered, "", "", ""},
-    Row{P::Confirming, kConfirmGuard, R::NotConfirmed, "",
+    Row{P::Confirming, 0ms, R::NotConfirmed, "",
         "Programming not confirmed: the validator does not answer", kNotConfirmed},
     Row{P::Verified, 0ms, R::None, "", "", ""},
 };
@@ -609,7 +611,13 @@ void Updater::finishAnswered(FinishReply reply) {
     m_finishReply = reply;
     if (reply == FinishReply::Acknowledged) m_link.port().pause(kProgrammedPause);
     m_link.openPort9600();
+    m_confirmTicks = 0;
     enter(UpdatePhase::Confirming);
+}
+
+void Updater::pollTicked() {
+    if (phase() != UpdatePhase::Confirming) return;
+    if (++m_confirmTicks > kConfirmTicks) expire();
 }
 
 void Updater::identificationReply() {

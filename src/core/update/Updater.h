@@ -44,6 +44,8 @@ public:
     void advanceUpdate(std::span<const std::uint8_t> frame);
     // tmrGuard_Timer.
     void guardExpired();
+    // After each poll tick: the confirmation waits a round of the poll's speeds.
+    void pollTicked();
     // Every identification reply the poll could read. The first one after the finish
     // confirms the update; one from another unit clears what the last update left shown.
     void identificationReply();
@@ -123,6 +125,7 @@ private:
     bool m_bootstrapSent = false;
     bool m_checksumRetried = false;
     FinishReply m_finishReply = FinishReply::Unanswered;
+    int m_confirmTicks = 0;
 
     // The step in hand was repeated, and how many reply headers the receive path had seen.
     bool m_repeated = false;
