@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -74,6 +75,9 @@ private:
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Tarnel - Load Hex File"));
         auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(edit);
+        // The dialog starts on the last file and selects it once it has read the folder; a
+        // selection would win over the typed name.
+        for (auto* view : dlg->findChildren<QAbstractItemView*>()) view->clearSelection();
         edit->setText(path);
         static_cast<QDialog*>(dlg)->accept();
     }
