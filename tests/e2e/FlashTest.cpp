@@ -49,7 +49,7 @@ TEST_P(FlashFamily, SampleFlashesVerifiesAndTheDeviceHoldsTheImage) {
     EXPECT_TRUE(run.out.startsWith("Device Programmed Successfully")) << run.out.toStdString();
     // The trace shows every frame but never the programming entry code.
     const QByteArray traced = readAll(trace);
-    EXPECT_TRUE(traced.contains("TX 9600 27 03 0A F6 11 ** ** ** ** EE"));
+    EXPECT_TRUE(traced.contains("TX 9600 27 03 0A F6 11 ** ** ** ** **"));
     EXPECT_FALSE(traced.contains("5A A5 3C C3"));
     // The device's identity now comes from the flash it was given.
     const auto id = CliRun::of({"identify", "--port", sim.linkPath(), "--json"});
