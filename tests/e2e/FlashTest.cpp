@@ -92,6 +92,8 @@ TEST_P(FlashFault, EndsWithTheRightMessageAndTheDeviceCanBeFlashedAgain) {
     } else {
         EXPECT_TRUE(run.err.contains(c.display)) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        // A terminal has no 'Update' button to press.
+        EXPECT_FALSE(run.err.contains("Press 'Update'")) << run.err.toStdString();
     }
     if (c.reflashSucceeds) {
         const auto again = flash(sim, kOribel);
@@ -125,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--corrupt-reply", "0x13:1:2"},
                   1,
                   "Device Checksum Error!",
-                  "Program failed. Press 'Update' to re-program.",
+                  "Program failed. To re-program, run flash again.",
                   true},
         FaultCase{"WrongChecksumOnceIsAskedAgain",
                   {"--wrong-checksum", "once"},
