@@ -80,9 +80,8 @@ bool runUntil(const std::function<bool()>& done, const InterruptWatch& interrupt
 }
 
 // Polls like the window until the device answers or the time runs out.
-bool waitForDevice(const tarnel::MainModel& model, const InterruptWatch& interrupt, int timeoutMs) {
-    return runUntil([&] { return model.text(Ctl::Label7_0) == "HARDWARE FOUND"; }, interrupt,
-                    timeoutMs);
+bool waitForDevice(const tarnel::Tool& tool, const InterruptWatch& interrupt, int timeoutMs) {
+    return runUntil([&] { return tool.state().linkFound; }, interrupt, timeoutMs);
 }
 
 }  // namespace
@@ -96,7 +95,7 @@ int runIdentify(const DeviceOptions& options) {
     if (!options.device.empty()) host->setFixedDevice(QString::fromStdString(options.device));
     host->tool().start(options.portNumber);
 
-    if (!waitForDevice(model, interrupt, static_cast<int>(options.timeout.count()))) {
+    if (!waitForDevice(host->tool(), interrupt, static_cast<int>(options.timeout.count()))) {
         const std::string device = host->deviceFor(options.portNumber).toStdString();
         std::string reason;
         if (interrupt.caught()) {
@@ -119,25 +118,27 @@ int runIdentify(const DeviceOptions& options) {
     }
 
     const auto& state = host->tool().state();
-    const std::string health = model.text(Ctl::Label10);
+    const std::string health = tarnel::healthText(state.deviceHealth);
+    const std::string family = state.deviceFamily ? tarnel::familyText(*state.deviceFamily) : "";
+    const tarnel::DeviceIdentity& id = state.deviceIdentity;
     if (options.json) {
-        std::cout << "{\"status\": \"HARDWARE FOUND\", \"family\": "
-                  << tarnel::jsonString(model.text(Ctl::Label6_4))
-                  << ", \"country\": " << tarnel::jsonString(model.text(Ctl::Label6_5))
-                  << ", \"software\": " << tarnel::jsonString(model.text(Ctl::Label6_6))
-                  << ", \"version\": " << tarnel::jsonString(model.text(Ctl::Label6_7))
-                  << ", \"serialNumber\": " << tarnel::jsonString(model.text(Ctl::Label6_8))
-                  << ", \"deviceIdCode\": " << state.deviceIdCode
-                  << ", \"restricted\": " << (health == "RESTRICTED UNIT" ? "true" : "false")
-                  << ", \"epromCorrupted\": " << (health == "EPROM CORRUPTED" ? "true" : "false")
+        std::cout << "{\"status\": \"HARDWARE FOUND\", \"family\": " << tarnel::jsonString(family)
+                  << ", \"country\": " << tarnel::jsonString(id.country)
+                  << ", \"software\": " << tarnel::jsonString(id.software)
+                  << ", \"version\": " << tarnel::jsonString(id.version)
+                  << ", \"serialNumber\": " << tarnel::jsonString(id.serialNumber)
+                  << ", \"deviceIdCode\": " << state.deviceIdCode << ", \"restricted\": "
+                  << (state.deviceHealth == tarnel::DeviceHealth::Restricted ? "true" : "false")
+                  << ", \"epromCorrupted\": "
+                  << (state.deviceHealth == tarnel::DeviceHealth::EpromCorrupted ? "true" : "false")
                   << ", \"baud\": " << tarnel::baudOf(state.linkSpeed) << "}\n";
     } else {
         std::cout << "HARDWARE FOUND at " << tarnel::baudOf(state.linkSpeed) << " baud\n"
-                  << "MACHINE     " << model.text(Ctl::Label6_4) << "\n"
-                  << "COUNTRY     " << model.text(Ctl::Label6_5) << "\n"
-                  << "SOFTWARE    " << model.text(Ctl::Label6_6) << "\n"
-                  << "VERSION     " << model.text(Ctl::Label6_7) << "\n"
-                  << "SERIAL NO.  " << model.text(Ctl::Label6_8) << "\n"
+                  << "MACHINE     " << family << "\n"
+                  << "COUNTRY     " << id.country << "\n"
+                  << "SOFTWARE    " << id.software << "\n"
+                  << "VERSION     " << id.version << "\n"
+                  << "SERIAL NO.  " << id.serialNumber << "\n"
                   << "ID CODE     " << state.deviceIdCode << "\n";
         if (!health.empty()) std::cout << health << "\n";
     }
@@ -145,21 +146,6 @@ int runIdentify(const DeviceOptions& options) {
 }
 
 namespace {
-
-// Why the update button stays disabled, in the technician's words.
-std::string refusal(const tarnel::Tool& tool, const tarnel::MainModel& model) {
-    const std::uint8_t flags = tool.state().statusFlags;
-    if (flags & tarnel::status::kNoImageLoaded) return "No firmware image is loaded.";
-    if (flags & tarnel::status::kDeviceMissing) return "No validator answers.";
-    if (flags & tarnel::status::kFamilyMismatch)
-        return "The image is for " + model.text(Ctl::Label6_0) + " but the validator is " +
-               model.text(Ctl::Label6_4) + ".";
-    if (flags & tarnel::status::kIdCodeMismatch)
-        return "The validator is restricted to code " + std::to_string(tool.state().deviceIdCode) +
-               " and the image carries code " + std::to_string(tool.state().image.imageIdCode) +
-               ".";
-    return "The update cannot start now.";
-}
 
 // The trace is the technician's record of the run: if part of it could not be written, say so
 // after everything else, whatever the run's outcome.
@@ -206,7 +192,7 @@ int runFlash(const DeviceOptions& options) {
     // After a stop signal nothing more is sent: the port closes (which gives the line its
     // settings back) and the technician learns what the validator holds now.
     const auto stop = [&] {
-        const bool erased = tool.updater().eraseSent();
+        const bool erased = tool.updateEraseSent();
         host.reset();
         std::fprintf(stderr, "%s\n",
                      erased ? "interrupted after erasing: the validator needs a new update"
@@ -224,7 +210,7 @@ int runFlash(const DeviceOptions& options) {
         return kExitBadFile;
     }
 
-    if (!waitForDevice(model, interrupt, static_cast<int>(options.timeout.count()))) {
+    if (!waitForDevice(host->tool(), interrupt, static_cast<int>(options.timeout.count()))) {
         if (interrupt.caught()) return stop();
         std::fprintf(stderr, "No validator answered on %s (DISCONNECTED)\n",
                      qPrintable(host->deviceFor(options.portNumber)));
@@ -235,7 +221,8 @@ int runFlash(const DeviceOptions& options) {
     runUntil([&] { return model.enabled(Ctl::cmdFlashRqt); }, interrupt, kGateWaitMs);
     if (interrupt.caught()) return stop();
     if (!model.enabled(Ctl::cmdFlashRqt)) {
-        std::fprintf(stderr, "Update refused: %s\n", refusal(tool, model).c_str());
+        std::fprintf(stderr, "Update refused: %s\n",
+                     tool.updateRefusal().value_or("The update cannot start now.").c_str());
         return kExitFailed;
     }
 
@@ -256,14 +243,13 @@ int runFlash(const DeviceOptions& options) {
     });
     elapsed.start();
     tool.flashRequest();
-    const bool ended =
-        runUntil([&] { return !tool.updater().running() && !host->busy(); }, interrupt);
+    const bool ended = runUntil([&] { return !tool.updating() && !host->busy(); }, interrupt);
     progress.end();
     view.setWatch({});
     if (!ended) return stop();
 
     const std::string result = model.text(Ctl::lblDisplay);
-    if (result == "Device Programmed Successfully") {
+    if (tool.state().lastUpdateOutcome == tarnel::UpdateOutcome::Programmed) {
         std::printf("%s (checksum %s) in %.3f s\n", result.c_str(),
                     model.text(Ctl::lblDeviceChk).c_str(), double(elapsed.nsecsElapsed()) / 1e9);
         return 0;

@@ -15,6 +15,7 @@
 #include "protocol/SerialLink.h"
 #include "settings/FlashIni.h"
 #include "ui/MainModel.h"
+#include "ui/SoftwarePanel.h"
 #include "update/Updater.h"
 
 namespace tarnel {
@@ -41,21 +42,22 @@ public:
         m_link.portOpenFailed(speed, error);
     }
 
-    // cmdOpenHex: where the open dialog starts (the last file, or the program directory).
-    [[nodiscard]] std::filesystem::path hexDialogStart() const;
-    enum class OpenHex { Loaded, AskAgain, Cancelled };
-    // The file the technician chose; a missing file asks whether to choose again.
-    OpenHex openHexChosen(const std::string& path);
-    // LoadHexImage: reads, identifies and analyses the file and fills the software panel.
-    HexLoadOutcome loadHexImage(const std::filesystem::path& path);
+    // The software panel: cmdOpenHex and LoadHexImage.
+    [[nodiscard]] SoftwarePanel& softwarePanel() { return m_softwarePanel; }
+    HexLoadOutcome loadHexImage(const std::filesystem::path& path) {
+        return m_softwarePanel.load(path);
+    }
 
     // cmdFlashRqt_Click.
     void flashRequest() { m_updater.flashRequest(); }
+    // An update runs: nothing else may talk to the port.
+    [[nodiscard]] bool updating() const { return m_updater.running(); }
+    // The last update has sent an erase: the validator no longer holds a whole image.
+    [[nodiscard]] bool updateEraseSent() const { return m_updater.eraseSent(); }
+    // Why the update button is disabled; nothing while it is usable.
+    [[nodiscard]] std::optional<std::string> updateRefusal() const;
 
-    [[nodiscard]] ToolState& state() { return m_state; }
     [[nodiscard]] const ToolState& state() const { return m_state; }
-    [[nodiscard]] MainModel& model() { return m_model; }
-    [[nodiscard]] Updater& updater() { return m_updater; }
 
 private:
     void onFrame(std::span<const std::uint8_t> frame);
@@ -64,6 +66,7 @@ private:
     std::filesystem::path m_programDir;
     FlashIni m_settings;
     ToolState m_state;
+    SoftwarePanel m_softwarePanel;
     ReceivePath m_rx;
     SerialLink m_link;
     Poller m_poller;
