@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include "CliRun.h"
@@ -140,37 +138,6 @@ TEST(IdentifyJson, SuccessCarriesTheStatusToo) {
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith("{\"status\": \"HARDWARE FOUND\", \"family\": \"ORIBEL\""))
         << run.out.toStdString();
-}
-
-// Off a terminal (a pipe, a log) the update reports every tenth with its activity and time.
-TEST(FlashProgress, OffATerminalEveryTenthIsALine) {
-    SimProcess sim({"--family", "oribel", "--image", kOribel});
-    ASSERT_TRUE(sim.ready());
-    const auto run = CliRun::of({"flash", kOribel, "--port", sim.linkPath(), "--home", sim.home()});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.startsWith("Device Programmed Successfully")) << run.out.toStdString();
-    static const QRegularExpression kLine(
-        QStringLiteral("^flash: +(\\d+)% (.+) \\((\\d+\\.\\d) s\\)$"));
-    QStringList activities;
-    QSet<int> programmingTenths;
-    double lastSeconds = 0.0;
-    for (const QString& line : run.err.split('\n', Qt::SkipEmptyParts)) {
-        const auto m = kLine.match(line);
-        ASSERT_TRUE(m.hasMatch()) << "not a progress line: " << line.toStdString();
-        const double seconds = m.captured(3).toDouble();
-        EXPECT_GE(seconds, lastSeconds) << line.toStdString();
-        lastSeconds = seconds;
-        if (m.captured(2).startsWith("Programming Block"))
-            programmingTenths.insert(m.captured(1).toInt() / 10);
-        activities << m.captured(2);
-    }
-    // 0 %, 10 %, ... 90 % of the programming pass (the bootstrap follows at 99 %).
-    EXPECT_EQ(programmingTenths, (QSet<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}))
-        << run.err.toStdString();
-    ASSERT_FALSE(activities.isEmpty());
-    EXPECT_EQ(activities.first(), "Initializing ...");
-    EXPECT_TRUE(activities.contains("Erasing . . ."));
-    EXPECT_TRUE(activities.contains("Verifying . . ."));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 
 #include "CliRun.h"
 #include "SimProcess.h"
@@ -31,6 +33,32 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Off a terminal (a pipe, a log) the update reports every tenth of the programming pass as a
+// line with its activity and the seconds since the start.
+void expectProgressLines(const QString& err) {
+    static const QRegularExpression kLine(
+        QStringLiteral("^flash: +(\\d+)% (.+) \\((\\d+\\.\\d) s\\)$"));
+    QStringList activities;
+    QSet<int> programmingTenths;
+    double lastSeconds = 0.0;
+    for (const QString& line : err.split('\n', Qt::SkipEmptyParts)) {
+        const auto m = kLine.match(line);
+        ASSERT_TRUE(m.hasMatch()) << "not a progress line: " << line.toStdString();
+        const double seconds = m.captured(3).toDouble();
+        EXPECT_GE(seconds, lastSeconds) << line.toStdString();
+        lastSeconds = seconds;
+        if (m.captured(2).startsWith("Programming Block"))
+            programmingTenths.insert(m.captured(1).toInt() / 10);
+        activities << m.captured(2);
+    }
+    // 0 %, 10 %, ... 90 % of the programming pass; the bootstrap follows at 99 %.
+    EXPECT_EQ(programmingTenths, (QSet<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9})) << err.toStdString();
+    ASSERT_FALSE(activities.isEmpty());
+    EXPECT_EQ(activities.first(), "Initializing ...");
+    EXPECT_TRUE(activities.contains("Erasing . . .")) << err.toStdString();
+    EXPECT_TRUE(activities.contains("Verifying . . .")) << err.toStdString();
+}
+
 struct FamilyCase {
     const char* family;
     const QString* image;
@@ -47,6 +75,7 @@ TEST_P(FlashFamily, SampleFlashesVerifiesAndTheDeviceHoldsTheImage) {
     const auto run = flash(sim, *c.image, {"--trace", trace});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith("Device Programmed Successfully")) << run.out.toStdString();
+    expectProgressLines(run.err);
     // The trace shows every frame but never the programming entry code.
     const QByteArray traced = readAll(trace);
     EXPECT_TRUE(traced.contains("TX 9600 27 03 0A F6 11 ** ** ** ** **"));
