@@ -23,24 +23,30 @@ constexpr std::array<OptionSpec, 7> kOptions{{
     {"help", "", "this command's usage"},
 }};
 
-const std::array<CommandSpec, 3> kCommands{{
+const std::array<CommandSpec, 4> kCommands{{
     {"identify",
-     "identify --port PORT [--json] [--timeout S] [--home DIR]",
+     "--port PORT [--json] [--timeout S] [--home DIR]",
      "Finds the validator (trying 9600, 19200 and 38400 baud) and prints its identity.",
      {"port", "json", "timeout", "home", "help"},
      0},
     {"hex-info",
-     "hex-info FILE [--json] [--blocks]",
+     "FILE [--json] [--blocks]",
      "Loads the Intel HEX image FILE as the window's \"Load HEX file\" does and prints what\n"
      "the software panel would show.",
      {"json", "blocks", "help"},
      1},
     {"flash",
-     "flash FILE --port PORT [--trace TRACEFILE] [--timeout S] [--home DIR]",
+     "FILE --port PORT [--trace TRACEFILE] [--timeout S] [--home DIR]",
      "Writes the Intel HEX image FILE into the validator, as the window's \"UPDATE FIRMWARE\"\n"
      "does. Progress goes to stderr: a bar on a terminal, otherwise a line per tenth.",
      {"port", "trace", "timeout", "home", "help"},
      1},
+    {"config read",
+     "--port PORT [--json] [--trace TRACEFILE] [--timeout S] [--home DIR]",
+     "Identifies the validator, reads its configuration and prints it: one setting a line,\n"
+     "or with --json one object with the record's field names.",
+     {"port", "json", "trace", "timeout", "home", "help"},
+     0},
 }};
 
 constexpr std::string_view kExitCodes =
@@ -142,18 +148,31 @@ ParsedArguments parseArguments(const CommandSpec& command, std::span<const std::
     return {std::move(out), {}};
 }
 
-std::string generalUsage() {
+bool isCommandGroup(std::string_view name) {
+    return !name.empty() &&
+           std::any_of(kCommands.begin(), kCommands.end(), [&](const CommandSpec& c) {
+               return c.name.size() > name.size() && c.name.starts_with(name) &&
+                      c.name[name.size()] == ' ';
+           });
+}
+
+std::string synopsis(const CommandSpec& command) {
+    return std::string(command.name) + " " + std::string(command.arguments);
+}
+
+std::string generalUsage(std::string_view group) {
     std::string out = "usage:\n";
-    std::vector<std::string_view> all;
     for (const CommandSpec& command : kCommands) {
+        if (!group.empty() && !command.name.starts_with(std::string(group) + " ")) continue;
         // The arguments line up after the longest command name.
-        const std::string_view synopsis = command.synopsis;
-        const std::size_t space = synopsis.find(' ');
-        std::string name(synopsis.substr(0, space));
-        name.resize(std::max<std::size_t>(name.size() + 1, 10), ' ');
-        out += "  tarnel-cli " + name + std::string(synopsis.substr(space + 1)) + "\n";
+        std::string name(command.name);
+        name.resize(std::max<std::size_t>(name.size() + 1, 12), ' ');
+        out += "  tarnel-cli " + name + std::string(command.arguments) + "\n";
     }
+    if (!group.empty())
+        return out + "Try 'tarnel-cli " + std::string(group) + " SUBCOMMAND --help'.\n";
     out += "  tarnel-cli --version\n  tarnel-cli [COMMAND] --help\n\noptions:\n";
+    std::vector<std::string_view> all;
     for (const OptionSpec& option : kOptions) all.push_back(option.name);
     out += optionLines(all);
     out += "  --                end of the options: what follows is a FILE\n\n";
@@ -162,7 +181,7 @@ std::string generalUsage() {
 }
 
 std::string commandUsage(const CommandSpec& command) {
-    std::string out = "usage: tarnel-cli " + std::string(command.synopsis) + "\n\n" +
+    std::string out = "usage: tarnel-cli " + synopsis(command) + "\n\n" +
                       std::string(command.summary) + "\n\noptions:\n" +
                       optionLines(command.options);
     if (command.positionals > 0)

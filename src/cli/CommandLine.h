@@ -16,10 +16,11 @@ struct OptionSpec {
     std::string_view help;
 };
 
-// One command: its name, its synopsis, what it does, and the options it takes.
+// One command: its name ("flash", "config read"), its arguments, what it does, and the options
+// it takes.
 struct CommandSpec {
     std::string_view name;
-    std::string_view synopsis;
+    std::string_view arguments;
     std::string_view summary;
     std::vector<std::string_view> options;
     std::size_t positionals = 0;  // how many FILE arguments it takes (all required)
@@ -42,14 +43,19 @@ struct ParsedArguments {
 };
 
 [[nodiscard]] const CommandSpec* findCommand(std::string_view name);
+// The first word of commands with subcommands ("config").
+[[nodiscard]] bool isCommandGroup(std::string_view name);
+// "flash FILE --port PORT ...".
+[[nodiscard]] std::string synopsis(const CommandSpec& command);
 
 // Options as `--name VALUE` or `--name=VALUE`; `--` ends the options; `--help` or `-h`
 // anywhere before it asks for the command's usage and wins over every error.
 [[nodiscard]] ParsedArguments parseArguments(const CommandSpec& command,
                                              std::span<const std::string> args);
 
-// The whole usage, and one command's usage with its options explained.
-[[nodiscard]] std::string generalUsage();
+// The whole usage (or a group's commands only), and one command's usage with its options
+// explained.
+[[nodiscard]] std::string generalUsage(std::string_view group = {});
 [[nodiscard]] std::string commandUsage(const CommandSpec& command);
 
 }  // namespace tarnel::cli

@@ -17,6 +17,7 @@
 #include "InterruptWatch.h"
 #include "ProgressReport.h"
 #include "ToolHost.h"
+#include "TraceWarning.h"
 #include "image/ImageReport.h"
 #include "protocol/TraceFile.h"
 
@@ -144,29 +145,6 @@ int runIdentify(const DeviceOptions& options) {
     }
     return 0;
 }
-
-namespace {
-
-// The trace is the technician's record of the run: if part of it could not be written, say so
-// after everything else, whatever the run's outcome.
-class TraceWarning {
-public:
-    TraceWarning(const tarnel::TraceFile& trace, const std::string& path)
-        : m_trace(trace), m_path(path) {}
-    TraceWarning(const TraceWarning&) = delete;
-    TraceWarning& operator=(const TraceWarning&) = delete;
-    ~TraceWarning() {
-        if (const auto& error = m_trace.writeError())
-            std::fprintf(stderr, "Warning: the trace file %s is incomplete: %s\n", m_path.c_str(),
-                         error->c_str());
-    }
-
-private:
-    const tarnel::TraceFile& m_trace;
-    const std::string& m_path;
-};
-
-}  // namespace
 
 int runFlash(const DeviceOptions& options) {
     const InterruptWatch interrupt;

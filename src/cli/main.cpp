@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "ConfigCommands.h"
 #include "DeviceCommands.h"
 #include "DeviceOptions.h"
 #include "HexInfo.h"
@@ -14,9 +15,9 @@ namespace {
 constexpr int kExitUsage = 2;
 
 int usageError(const tarnel::cli::CommandSpec& command, const std::string& error) {
+    const std::string name(command.name);
     std::fprintf(stderr, "tarnel-cli %s: %s\nusage: tarnel-cli %s\nTry 'tarnel-cli %s --help'.\n",
-                 std::string(command.name).c_str(), error.c_str(),
-                 std::string(command.synopsis).c_str(), std::string(command.name).c_str());
+                 name.c_str(), error.c_str(), tarnel::cli::synopsis(command).c_str(), name.c_str());
     return kExitUsage;
 }
 
@@ -37,13 +38,30 @@ int main(int argc, char* argv[]) {
         std::printf("tarnel-cli %s\n", TARNEL_CLI_VERSION);
         return 0;
     }
-    const CommandSpec* command = findCommand(args[0]);
+
+    // "config read": a group's first word and its subcommand name one command.
+    std::size_t nameWords = 1;
+    std::string name = args[0];
+    if (isCommandGroup(name)) {
+        if (args.size() < 2 || args[1].starts_with('-')) {
+            if (args.size() >= 2 && (args[1] == "--help" || args[1] == "-h")) {
+                std::fputs(generalUsage(name).c_str(), stdout);
+                return 0;
+            }
+            std::fprintf(stderr, "tarnel-cli %s: a subcommand is required\n%s", name.c_str(),
+                         generalUsage(name).c_str());
+            return kExitUsage;
+        }
+        name += " " + args[1];
+        nameWords = 2;
+    }
+    const CommandSpec* command = findCommand(name);
     if (command == nullptr) {
-        std::fprintf(stderr, "tarnel-cli: unknown command %s\n%s", args[0].c_str(),
+        std::fprintf(stderr, "tarnel-cli: unknown command %s\n%s", name.c_str(),
                      generalUsage().c_str());
         return kExitUsage;
     }
-    const ParsedArguments parsed = parseArguments(*command, std::span(args).subspan(1));
+    const ParsedArguments parsed = parseArguments(*command, std::span(args).subspan(nameWords));
     if (!parsed.arguments) return usageError(*command, parsed.error);
     const Arguments& arguments = *parsed.arguments;
     if (arguments.help) {
@@ -60,5 +78,6 @@ int main(int argc, char* argv[]) {
     if (!options.options) return usageError(*command, options.error);
     QCoreApplication app(argc, argv);
     if (command->name == "identify") return runIdentify(*options.options);
+    if (command->name == "config read") return runConfigRead(*options.options);
     return runFlash(*options.options);
 }
