@@ -11,6 +11,7 @@
 #include "ToolHost.h"
 #include "TraceWarning.h"
 #include "config/ConfigReport.h"
+#include "protocol/PortError.h"
 #include "protocol/TraceFile.h"
 
 namespace {
@@ -81,7 +82,15 @@ int runConfigRead(const tarnel::cli::DeviceOptions& options) {
     tarnel::Tool& tool = host.tool();
     tool.start(options.portNumber);
 
+    // A port that cannot be opened is told at once, with the reason.
+    const auto portFailed = [&host] {
+        if (const auto& error = host.portError())
+            std::fprintf(stderr, "%s\n", tarnel::portErrorMessage(*error).c_str());
+        return host.portError().has_value();
+    };
+    if (portFailed()) return kExitFailed;
     if (!waitForDevice(tool, static_cast<int>(options.timeout.count()))) {
+        if (portFailed()) return kExitFailed;
         std::fprintf(stderr, "No validator answered on %s (DISCONNECTED)\n",
                      qPrintable(host.deviceFor(options.portNumber)));
         return kExitFailed;

@@ -19,6 +19,7 @@
 #include "ToolHost.h"
 #include "TraceWarning.h"
 #include "image/ImageReport.h"
+#include "protocol/PortError.h"
 #include "protocol/TraceFile.h"
 
 using tarnel::Ctl;
@@ -80,6 +81,14 @@ bool runUntil(const std::function<bool()>& done, const InterruptWatch& interrupt
     return done();
 }
 
+// The port could not be opened: says why, so the command fails at once instead of waiting.
+bool portFailed(const ToolHost& host) {
+    const auto& error = host.portError();
+    if (!error) return false;
+    std::fprintf(stderr, "%s\n", tarnel::portErrorMessage(*error).c_str());
+    return true;
+}
+
 // Polls like the window until the device answers or the time runs out.
 bool waitForDevice(const tarnel::Tool& tool, const InterruptWatch& interrupt, int timeoutMs) {
     return runUntil([&] { return tool.state().linkFound; }, interrupt, timeoutMs);
@@ -96,25 +105,33 @@ int runIdentify(const DeviceOptions& options) {
     if (!options.device.empty()) host->setFixedDevice(QString::fromStdString(options.device));
     host->tool().start(options.portNumber);
 
-    if (!waitForDevice(host->tool(), interrupt, static_cast<int>(options.timeout.count()))) {
+    const bool found =
+        !host->portError() &&
+        waitForDevice(host->tool(), interrupt, static_cast<int>(options.timeout.count()));
+    if (!found) {
         const std::string device = host->deviceFor(options.portNumber).toStdString();
+        const auto portError = host->portError();  // a copy: the host may go below
         std::string reason;
-        if (interrupt.caught()) {
+        if (portError) {
+            reason = tarnel::portErrorMessage(*portError);
+        } else if (interrupt.caught()) {
             host.reset();  // closing the port gives the line its settings back
             reason = "interrupted";
-        } else if (!view.lastMessage().empty()) {
-            reason = view.lastMessage();
         } else {
             reason =
                 "no validator answered on " + device + " within " + secondsText(options.timeout);
         }
         if (options.json)
             std::cout << "{\"status\": \"DISCONNECTED\", \"reason\": " << jsonText(reason) << "}\n";
-        if (interrupt.caught()) {
+        if (reason == "interrupted") {
             std::fprintf(stderr, "interrupted: no validator had answered on %s\n", device.c_str());
             return InterruptWatch::kExitCode;
         }
-        std::fprintf(stderr, "No validator answered on %s (DISCONNECTED)\n", device.c_str());
+        if (portError) {
+            std::fprintf(stderr, "%s\n", reason.c_str());
+        } else {
+            std::fprintf(stderr, "No validator answered on %s (DISCONNECTED)\n", device.c_str());
+        }
         return kExitFailed;
     }
 
@@ -188,8 +205,10 @@ int runFlash(const DeviceOptions& options) {
         return kExitBadFile;
     }
 
+    if (portFailed(*host)) return kExitFailed;
     if (!waitForDevice(host->tool(), interrupt, static_cast<int>(options.timeout.count()))) {
         if (interrupt.caught()) return stop();
+        if (portFailed(*host)) return kExitFailed;
         std::fprintf(stderr, "No validator answered on %s (DISCONNECTED)\n",
                      qPrintable(host->deviceFor(options.portNumber)));
         return kExitFailed;
