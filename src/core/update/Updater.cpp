@@ -231,6 +231,7 @@ void Updater::sendEraseBlock(std::uint32_t linearAddress) {
     const std::uint8_t params[] = {target.bank, static_cast<std::uint8_t>(target.address >> 8),
                                    static_cast<std::uint8_t>(target.address & 0xFF)};
     m_link.send(frame::kEraseBlock, params, kAckReplyLength);
+    m_eraseSent = true;
 }
 
 // 0x12: bank, the block's address (bytes 0 and 1), then its data bytes (3 .. length - 1).
@@ -294,6 +295,7 @@ void Updater::flashRequest() {
     if ((!isOribel() && !isSaldon()) || m_state.image.imageBlocks.empty()) return;
     m_sessionCode = *m_entryCode;
     m_family = *m_state.imagePanelFamily;
+    m_eraseSent = false;
     m_state.lastUpdateOutcome = UpdateOutcome::None;
 
     m_tmrPoll.stop();

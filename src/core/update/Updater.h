@@ -53,6 +53,8 @@ public:
     // From cmdFlashRqt until the outcome is decided.
     [[nodiscard]] bool running() const { return updateRunning(phase()); }
     [[nodiscard]] UpdatePhase phase() const { return m_state.updatePhase; }
+    // The last update has sent an erase command: the device no longer holds a whole image.
+    [[nodiscard]] bool eraseSent() const { return m_eraseSent; }
 
 private:
     // How an update ends; each has one row of what it restores.
@@ -116,6 +118,7 @@ private:
     // Programming-mode chain: 0 first command, 1 repeated, 2 forced erase, 3 last chance.
     int m_entryLevel = 0;
     int m_eraseBlock = 0;  // the erase block (1..6) whose acknowledge is awaited
+    bool m_eraseSent = false;
     std::int32_t m_nextBlock = 0;
     std::int32_t m_blocksSent = 0;
     double m_progressScale = 0.0;
