@@ -178,13 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--nak", "0x1F:1"},
                   1,
                   "Programming not confirmed: the validator reports EPROM CORRUPTED",
-                  "Programming could not be confirmed. Press 'Update' to re-program.",
+                  "Programming could not be confirmed. To re-program, run flash again.",
                   true},
         FaultCase{"UnansweredFinishIsNotConfirmed",
                   {"--silent-after", "0x1F:1"},
                   1,
                   "Programming not confirmed: the validator does not answer",
-                  "Programming could not be confirmed. Press 'Update' to re-program.",
+                  "Programming could not be confirmed. To re-program, run flash again.",
                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
