@@ -37,6 +37,8 @@ public:
     // Link events.
     [[nodiscard]] std::chrono::milliseconds settleDelay() const { return m_rx.settleDelay(); }
     void bytesReceived(std::span<const std::uint8_t> bytes) { m_rx.receive(bytes); }
+    // Where the receive path stands, for the checks of the fuzz targets.
+    [[nodiscard]] const ReceivePath& receivePath() const { return m_rx; }
     void pollTimerFired() {
         m_poller.tick();
         m_updater.pollTicked();

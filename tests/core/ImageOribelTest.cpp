@@ -86,6 +86,23 @@ TEST(OribelImage, GapsAndBlankRunsStartNewBlocks) {
              .text(),
          {{0, 0x4000, 35}, {1, 0x4050, 19}, {2, 0, 3}},
          96},
+        {"a blank line after the first line splits",
+         HexFileBuilder()
+             .data(0x4000, line16(1))
+             .blank(0x4010)
+             .data(0x4020, line16(2))
+             .end()
+             .text(),
+         {{0, 0x4000, 19}, {1, 0x4020, 19}, {2, 0, 3}},
+         48},
+        {"the end record after the first line gets a block of its own",
+         HexFileBuilder().data(0x4000, line16(1)).end().text(),
+         {{0, 0x4000, 19}, {1, 0, 3}},
+         16},
+        {"a file that starts with an address record keeps it in block 0",
+         HexFileBuilder().segment(0x0000).data(0x4000, line16(1)).end().text(),
+         {{0, 0, 5}, {1, 0x4000, 19}, {2, 0, 3}},
+         16},
         {"an address gap splits",
          HexFileBuilder().data(0x4000, line16(1)).data(0x4020, line16(2)).end().text(),
          {{0, 0x4000, 19}, {1, 0x4020, 19}, {2, 0, 3}},

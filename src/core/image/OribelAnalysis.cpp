@@ -23,7 +23,9 @@ LoadStep analyseOribelImage(HexRecordDecoder& decoder, FirmwareImage& image,
     std::int32_t block = 0;
     bool opening = true;
     bool closingNonData = true;  // the block being left is not a data block
-    int lastBlankIndex = 0;      // record 0 counts as blank for the tests below
+    // No blank record yet. Record 0 opens block 0 whatever its kind, and a block it opened is
+    // left like any other, so the first line's data is never overwritten.
+    int lastBlankIndex = -1;
     std::int32_t previousAddress = 0;
     std::int32_t previousLength = 0;
     bool c000Pending = true;

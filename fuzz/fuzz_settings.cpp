@@ -1,0 +1,120 @@
+// The settings files the tool reads: FLASH.ini (its port line and the four lines), ports.ini
+// and the entry code in Tarnel.ini, each fed arbitrary text.
+//
+// Properties: the port is always 1..6 and stays what it was read as; a rewritten port line
+// keeps every byte after it; ports.ini maps only ports 1..6 to non-empty device names and its
+// result survives being written back in its own format; an entry code, when found, is the one
+// its own line gives.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "FuzzHome.h"
+#include "FuzzInput.h"
+#include "settings/EntryCodeSetting.h"
+#include "settings/FlashIni.h"
+#include "settings/PortsIni.h"
+
+namespace {
+
+using namespace tarnel;
+using tarnel::fuzz::FuzzHome;
+using tarnel::fuzz::FuzzInput;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// What follows the first line (its line end included).
+std::string afterFirstLine(const std::string& text) {
+    const std::size_t end = text.find_first_of("\r\n");
+    return end == std::string::npos ? std::string() : text.substr(end);
+}
+
+void flashIni(std::string_view text, int chosenPort) {
+    static const std::filesystem::path dir = [] {
+        const auto d = FuzzHome::instance().dir() / "settings";
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    const std::filesystem::path file = dir / "FLASH.ini";
+    writeFile(file, text);
+    FlashIni settings(dir);
+    const FlashIni::Lines before = settings.readLines();
+
+    const int port = settings.readComPort();
+    FUZZ_CHECK(port >= 1 && port <= 6, "the port read is 1..6");
+    const std::string afterRead = readFile(file);
+    if (afterRead != text) {
+        FUZZ_CHECK(port == 1, "only a port line that cannot be read is rewritten, as port 1");
+        FUZZ_CHECK(afterRead == "ComSetting=1" + afterFirstLine(std::string(text)),
+                   "a rewritten port line keeps every byte after it");
+    }
+    FUZZ_CHECK(settings.readComPort() == port && readFile(file) == afterRead,
+               "reading the port again reads the same and writes nothing");
+
+    FUZZ_CHECK(!settings.writeComPort(chosenPort), "the port line can be written");
+    const std::string afterWrite = readFile(file);
+    FUZZ_CHECK(afterWrite == "ComSetting=" + std::to_string(chosenPort) + afterFirstLine(afterRead),
+               "the port menu rewrites line 1 whole and keeps every byte after it");
+    FUZZ_CHECK(settings.readComPort() == chosenPort, "the port written is the port read");
+    const FlashIni::Lines after = settings.readLines();
+    for (std::size_t i = 1; i < after.size(); ++i)
+        FUZZ_CHECK(after[i] == before[i], "lines 2 to 4 survive the port line");
+}
+
+void portsIni(std::string_view text) {
+    const std::map<int, std::string> ports = parsePortsIni(text);
+    std::string written;
+    for (const auto& [port, device] : ports) {
+        FUZZ_CHECK(port >= 1 && port <= 6, "ports.ini maps ports 1..6 only");
+        FUZZ_CHECK(!device.empty() && device.find('\n') == std::string::npos,
+                   "a mapped device is a non-empty name on one line");
+        written += "COM" + std::to_string(port) + "=" + device + "\r\n";
+    }
+    FUZZ_CHECK(parsePortsIni(written) == ports, "the mapping survives its own format");
+}
+
+void entryCode(std::string_view text) {
+    const auto code = parseEntryCode(text);
+    if (!code) return;
+    FUZZ_CHECK(text.find("EntryCode") != std::string_view::npos,
+               "a code comes only from an EntryCode line");
+    static const char* kDigits = "0123456789ABCDEF";
+    std::string line = "EntryCode=";
+    for (const std::uint8_t b : *code) {
+        line += kDigits[b >> 4];
+        line += kDigits[b & 0x0F];
+    }
+    FUZZ_CHECK(parseEntryCode(line) == code, "the code read is the code its line gives");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzInput in(data, size);
+    const std::uint8_t choice = in.byte();
+    const std::string_view text = tarnel::fuzz::asText(in.rest());
+    switch (choice % 3) {
+        case 0:
+            flashIni(text, 1 + choice / 3 % 6);
+            break;
+        case 1:
+            portsIni(text);
+            break;
+        default:
+            entryCode(text);
+            break;
+    }
+    return 0;
+}
