@@ -105,6 +105,14 @@ std::vector<OutgoingReply> DeviceProtocol::onTick(const LineSample& line,
     return out;
 }
 
+void DeviceProtocol::powerCycle() {
+    m_silenced = false;
+    if (m_mode == Mode::Programming) leaveProgrammingUnfinished("power cycled");
+    m_parser.reset();
+    m_parserBaud = 0;
+    log("power cycled");
+}
+
 std::optional<SimClock::time_point> DeviceProtocol::nextWakeup(SimClock::time_point now) const {
     if (m_settings.silent || m_silenced || m_mode != Mode::Programming) return std::nullopt;
     // The tool changes speed without telling: while the acknowledge waits, look often.
@@ -178,12 +186,15 @@ void DeviceProtocol::send(const Reply& reply, const FaultDecision& fault,
         bytes[bytes.size() - 2] ^= 0xFF;
         log("  reply corrupted (fault)");
     }
-    SimClock::time_point due = now + m_settings.replyDelay;
+    const auto delay = m_settings.replyDelay + fault.delay;
+    if (fault.delay.count() > 0)
+        log("  reply delayed by " + std::to_string(fault.delay.count()) + " ms (fault)");
+    SimClock::time_point due = now + delay;
     if (m_settings.wireTime) {
         // The command's last byte arrives commandBytes byte-times after its first; the reply
         // is complete at the tool replyBytes byte-times after it starts.
         const SimClock::time_point start =
-            std::max(now, frameStart + wireTime(commandBytes, baud)) + m_settings.replyDelay;
+            std::max(now, frameStart + wireTime(commandBytes, baud)) + delay;
         due = start + wireTime(bytes.size(), baud);
     }
     log("tx " + std::to_string(baud) + ": " + wire::formatFrame(bytes));

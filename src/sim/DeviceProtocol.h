@@ -70,6 +70,10 @@ public:
                                                     SimClock::time_point now);
     // The tool closed its side: a half-received frame is gone.
     void onToolClosed() { m_parser.reset(); }
+    // Switched off and on: a silence ends, programming mode is left unfinished (an erased or
+    // written flash is then EPROM corrupted), a half-received frame and a waiting acknowledge
+    // are gone. The fault counters keep counting.
+    void powerCycle();
 
     [[nodiscard]] std::optional<SimClock::time_point> nextWakeup(SimClock::time_point now) const;
     [[nodiscard]] bool programming() const { return m_mode == Mode::Programming; }

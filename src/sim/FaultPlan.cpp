@@ -25,19 +25,31 @@ std::optional<FaultRule> FaultPlan::parseRule(FaultKind kind, std::string_view t
                      static_cast<unsigned>(*count)};
 }
 
+std::optional<FaultRule> FaultPlan::parseDelayRule(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const auto ms = parseUnsigned(text.substr(0, colon));
+    if (!ms || *ms < 1 || *ms > 60'000) return std::nullopt;
+    auto rule = parseRule(FaultKind::DelayReply, text.substr(colon + 1));
+    if (rule) rule->delay = std::chrono::milliseconds(*ms);
+    return rule;
+}
+
 FaultDecision FaultPlan::onCommand(std::uint8_t code) {
     const unsigned number = ++m_counts[code];
     FaultDecision decision;
     for (const FaultRule& rule : m_rules) {
         if (rule.code != code || number < rule.first) continue;
+        // Silence falls once, at the Nth command; it lasts until the device is power cycled.
         if (rule.kind == FaultKind::SilentFrom) {
-            decision.silence = true;
+            decision.silence |= number == rule.first;
             continue;
         }
         if (number - rule.first >= rule.count) continue;
         decision.drop |= rule.kind == FaultKind::DropReply;
         decision.corrupt |= rule.kind == FaultKind::CorruptReply;
         decision.refuse |= rule.kind == FaultKind::NotAcknowledge;
+        if (rule.kind == FaultKind::DelayReply) decision.delay += rule.delay;
     }
     return decision;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -9,7 +10,7 @@
 
 namespace tarnel::sim {
 
-enum class FaultKind { DropReply, CorruptReply, NotAcknowledge, SilentFrom };
+enum class FaultKind { DropReply, CorruptReply, NotAcknowledge, SilentFrom, DelayReply };
 
 // One injected fault: commands `code` number first .. first + count - 1 (counted from 1).
 struct FaultRule {
@@ -17,6 +18,7 @@ struct FaultRule {
     std::uint8_t code = 0;
     unsigned first = 1;
     unsigned count = 1;
+    std::chrono::milliseconds delay{0};  // DelayReply: how much later the reply goes out
 };
 
 // What the device does differently with the command it just received.
@@ -25,6 +27,8 @@ struct FaultDecision {
     bool drop = false;     // the command is executed, its reply lost
     bool corrupt = false;  // the reply's last byte before the check byte is inverted
     bool refuse = false;   // not executed; a non-acknowledge (0x98) is the reply
+    // The reply goes out this much later; the device reads nothing more meanwhile.
+    std::chrono::milliseconds delay{0};
 };
 
 enum class WrongChecksum { Never, Once, Always };
@@ -34,6 +38,8 @@ class FaultPlan {
 public:
     // "CODE:N" or "CODE:N:COUNT"; CODE in decimal or 0x hex.
     [[nodiscard]] static std::optional<FaultRule> parseRule(FaultKind kind, std::string_view text);
+    // "MS:CODE:N" or "MS:CODE:N:COUNT": the replies to those commands held back MS ms.
+    [[nodiscard]] static std::optional<FaultRule> parseDelayRule(std::string_view text);
 
     void addRule(const FaultRule& rule) { m_rules.push_back(rule); }
     void setWrongChecksum(WrongChecksum mode) { m_wrongChecksum = mode; }

@@ -138,6 +138,11 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
             if (!faultRule(FaultKind::CorruptReply)) return fail(bad + " (CODE:N[:COUNT])");
         } else if (name == "--nak") {
             if (!faultRule(FaultKind::NotAcknowledge)) return fail(bad + " (CODE:N[:COUNT])");
+        } else if (name == "--delay-reply") {
+            const auto v = value();
+            const auto rule = v ? FaultPlan::parseDelayRule(*v) : std::nullopt;
+            if (!rule) return fail(bad + " (MS:CODE:N[:COUNT], MS 1..60000)");
+            options.faults.push_back(*rule);
         } else if (name == "--silent-after") {
             if (!faultRule(FaultKind::SilentFrom)) return fail(bad + " (CODE:N)");
         } else if (name == "--wrong-checksum") {
@@ -216,7 +221,12 @@ Faults (repeatable; CODE in decimal or 0x hex, N counts that command's frames fr
   --corrupt-reply CODE:N[:COUNT] invert the reply's last byte before the check byte (the
                                  acknowledge code, the checksum's low byte, ...)
   --nak CODE:N[:COUNT]           refuse the command: not executed, reply code 0x98
-  --silent-after CODE:N          from the Nth command CODE on, answer nothing at all
+  --delay-reply MS:CODE:N[:COUNT]  execute, but send the reply MS ms later (the device reads
+                                 nothing more meanwhile)
+  --silent-after CODE:N          from the Nth command CODE on (not executed), answer nothing
+                                 at all until the device is power cycled
+  SIGUSR1                        power cycle: a silence ends, programming mode is left
+                                 unfinished, replies not yet out are lost
   --wrong-checksum once|always   report checksum + 1 (the first time, or every time)
 
 Output:

@@ -12,10 +12,15 @@ namespace tarnel::sim {
 namespace {
 
 volatile std::sig_atomic_t g_stopRequested = 0;
+volatile std::sig_atomic_t g_powerCycleRequested = 0;
 sigset_t g_waitMask;  // the mask during waits: stop signals deliverable
 
 void onStopSignal(int) {
     g_stopRequested = 1;
+}
+
+void onPowerCycleSignal(int) {
+    g_powerCycleRequested = 1;
 }
 
 timespec toTimespec(SimClock::duration duration) {
@@ -37,15 +42,19 @@ void SimulatorLoop::installSignalHandlers() {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGHUP);
+    sigaddset(&stopSignals, SIGUSR1);
     sigprocmask(SIG_BLOCK, &stopSignals, &g_waitMask);
     sigdelset(&g_waitMask, SIGINT);
     sigdelset(&g_waitMask, SIGTERM);
     sigdelset(&g_waitMask, SIGHUP);
+    sigdelset(&g_waitMask, SIGUSR1);
 
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    action.sa_handler = onPowerCycleSignal;
+    sigaction(SIGUSR1, &action, nullptr);
     // Wire-time replies are timed to tens of microseconds; the default slack is 50 us.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
@@ -63,6 +72,7 @@ void SimulatorLoop::run() {
         const nfds_t count = m_transport.notifyFd() >= 0 ? 2 : 1;
         const int ready = ::ppoll(fds.data(), count, wake ? &timeout : nullptr, &g_waitMask);
         if (g_stopRequested) break;
+        if (powerCycleIfRequested()) continue;
         if (ready < 0 && errno != EINTR) {
             log(std::string("ppoll: ") + std::strerror(errno));
             break;
@@ -90,6 +100,10 @@ void SimulatorLoop::run() {
 void SimulatorLoop::deliver(const std::vector<OutgoingReply>& replies) {
     for (const OutgoingReply& reply : replies) {
         if (!sleepUntil(reply.due)) return;
+        if (g_powerCycleRequested) {
+            log("reply lost: the device was switched off");
+            return;
+        }
         if (m_transport.serviceNotifications()) m_protocol.onToolClosed();
         const LineSample line = m_transport.sample();
         if (!line.toolOpen) {
@@ -100,6 +114,17 @@ void SimulatorLoop::deliver(const std::vector<OutgoingReply>& replies) {
             log("reply lost: the line does not take it");
         }
     }
+}
+
+bool SimulatorLoop::powerCycleIfRequested() {
+    if (!g_powerCycleRequested) return false;
+    g_powerCycleRequested = 0;
+    // What the device had read but not answered is gone with it.
+    std::array<std::uint8_t, 4096> discard{};
+    while (m_transport.read(discard) > 0) {
+    }
+    m_protocol.powerCycle();
+    return true;
 }
 
 bool SimulatorLoop::sleepUntil(SimClock::time_point deadline) {

@@ -783,6 +783,9 @@ std::vector<Scenario> supervisionScenarios() {
          join(kCodesToVerify, {0x13, 0x1F}), "Device Programmed Successfully", "", P::Verified},
         {"a checksum reply cut short is read on the last retry", kToVerify + "EPEAI",
          join(kCodesToVerify, {0x13, 0x1F}), "Device Programmed Successfully", "", P::Verified},
+        {"the reply to the repeated request after the finish is not the finish's answer",
+         kToVerify + "ECCAI", join(kCodesToVerify, {0x13, 0x1F}), "Device Programmed Successfully",
+         "", P::Verified},
         {"checksum differs, then silence", kToVerify + "XEE", join(kCodesToVerify, {0x13}),
          "Error: Checksum Error", kProgramFailed, P::Idle},
         // The finish and its confirmation by the first identification.

@@ -206,6 +206,41 @@ TEST(Faults, SilenceFromTheNthCommandOn) {
     EXPECT_TRUE(device.send(command(0x02, {}, 0x01), at9600).empty());
 }
 
+TEST(Faults, ADelayedReplyIsDueThatMuchLater) {
+    DeviceSetup setup;
+    setup.faults = {{FaultKind::DelayReply, 0x06, 2, 1, 1500ms}};
+    setup.settings.replyDelay = 5ms;
+    Device device(setup);
+    const auto on = [&](SimClock::duration at) {
+        const auto replies = device.send(command(0x06), at9600, at);
+        EXPECT_EQ(replies.size(), 1u);
+        return replies.empty() ? SimClock::duration{} : replies[0].due - device.start() - at;
+    };
+    EXPECT_EQ(on(0s), 5ms);
+    EXPECT_EQ(on(1s), 1505ms);
+    EXPECT_EQ(on(3s), 5ms);
+}
+
+TEST(Faults, APowerCycleEndsASilenceAndLeavesProgrammingUnfinished) {
+    DeviceSetup setup;
+    setup.settings.ackAfterSwitch = false;
+    setup.faults = {{FaultKind::SilentFrom, 0x12, 2, 1}};
+    Device device(setup);
+    device.send(command(0x11, kEntryCode), at9600);
+    EXPECT_EQ(device.reply(command(0x14, {0x00, 0x40, 0x00}), at19200), kAck);
+    const Bytes write = command(0x12, {0x00, 0x40, 0x00, 0x12, 0x34});
+    EXPECT_EQ(device.reply(write, at19200), kAck);
+    EXPECT_TRUE(device.send(write, at19200).empty());
+    EXPECT_TRUE(device.send(command(0x06), at9600).empty());
+    device.protocol().powerCycle();
+    EXPECT_FALSE(device.protocol().programming());
+    // Back in normal mode, erased and not finished: EPROM corrupted; the silence does not fall
+    // again on later writes.
+    EXPECT_EQ(device.reply(command(0x06), at9600).at(5), 0x99);
+    device.send(command(0x11, kEntryCode), at9600);
+    EXPECT_EQ(device.reply(write, at19200), kAck);
+}
+
 TEST(Faults, WrongChecksumOnceIsRightTheSecondTime) {
     DeviceSetup setup;
     setup.settings.ackAfterSwitch = false;

@@ -33,6 +33,8 @@ TEST(SimOptions, TakesTheDocumentedValues) {
                                         "--wrong-checksum",
                                         "once",
                                         "--ack-immediately",
+                                        "--delay-reply",
+                                        "2000:0x14:3",
                                         "--delay-ms",
                                         "15"});
     ASSERT_TRUE(parsed.options) << parsed.error;
@@ -45,13 +47,18 @@ TEST(SimOptions, TakesTheDocumentedValues) {
     EXPECT_FALSE(options.protocol.ackAfterSwitch);
     EXPECT_EQ(options.protocol.replyDelay, std::chrono::milliseconds(15));
     EXPECT_EQ(options.wrongChecksum, WrongChecksum::Once);
-    ASSERT_EQ(options.faults.size(), 3u);
+    ASSERT_EQ(options.faults.size(), 4u);
     EXPECT_EQ(options.faults[0].code, 0x12);
     EXPECT_EQ(options.faults[0].first, 3u);
     EXPECT_EQ(options.faults[0].count, 2u);
     EXPECT_EQ(options.faults[1].kind, FaultKind::NotAcknowledge);
     EXPECT_EQ(options.faults[1].code, 20);
     EXPECT_EQ(options.faults[2].kind, FaultKind::SilentFrom);
+    EXPECT_EQ(options.faults[3].kind, FaultKind::DelayReply);
+    EXPECT_EQ(options.faults[3].code, 0x14);
+    EXPECT_EQ(options.faults[3].first, 3u);
+    EXPECT_EQ(options.faults[3].count, 1u);
+    EXPECT_EQ(options.faults[3].delay, std::chrono::milliseconds(2000));
 }
 
 TEST(SimOptions, RefusesBadValues) {
@@ -69,6 +76,9 @@ TEST(SimOptions, RefusesBadValues) {
         {"--silent-after", "6:1:2"},
         {"--wrong-checksum", "twice"},
         {"--delay-ms", "-1"},
+        {"--delay-reply", "0x12:3"},
+        {"--delay-reply", "0:0x12:3"},
+        {"--delay-reply", "70000:0x12:3"},
         {"--silent=yes"},
         {"--bogus"},
     };

@@ -16,8 +16,13 @@ struct CliRun {
         QElapsedTimer t;
         t.start();
         p.start(QStringLiteral(TARNEL_BIN_DIR "/tarnel-cli"), args);
-        p.waitForFinished(timeoutMs);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+        // A run that does not end in time counts as failed, never as its default exit code 0.
+        const bool finished = p.waitForFinished(timeoutMs);
+        if (!finished) {
+            p.kill();
+            p.waitForFinished(2000);
+        }
+        return {finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError()), t.elapsed()};
     }

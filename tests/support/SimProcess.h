@@ -41,6 +41,13 @@ public:
         m_process.waitForFinished(2000);
     }
 
+    // Switches the device off and on again (SIGUSR1): a silence ends, programming mode is left
+    // unfinished.
+    void powerCycle() {
+        if (m_process.state() != QProcess::NotRunning)
+            ::kill(static_cast<pid_t>(m_process.processId()), SIGUSR1);
+    }
+
     [[nodiscard]] bool ready() const { return QFileInfo::exists(m_linkPath); }
     [[nodiscard]] QString linkPath() const { return m_linkPath; }
     [[nodiscard]] QString home() const { return m_dir.path(); }

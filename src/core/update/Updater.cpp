@@ -373,6 +373,9 @@ void Updater::advanceUpdate(std::span<const std::uint8_t> frame) {
             verify(frame);
             return;
         case UpdatePhase::Finishing:
+            // A checksum reply answers a checksum request that went out before the finish
+            // (the repeat of one answered late), not the finish: its guard keeps running.
+            if (m_rx.replyCode() == frame::kChecksum) return;
             finishAnswered(ack ? FinishReply::Acknowledged : FinishReply::Refused);
             return;
         case UpdatePhase::ProgrammingMode:
