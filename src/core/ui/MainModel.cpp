@@ -10,7 +10,7 @@ std::string_view controlName(Ctl c) {
         "Label6_3",   "lblHexChk",    "Label7_0",     "Label6_4",  "Label6_5",    "Label6_6",
         "Label6_7",   "Label6_8",     "Label10",      "Text4",     "cmdFlashRqt", "Label8",
         "lblDisplay", "ProgressBar1", "lblDeviceChk", "Label4_0",  "cmdConfig",   "cmdSend",
-        "cmdRefresh", "cmdCalibrate", "cmdApply",     "txtSerial", "mnuComSet"};
+        "cmdRefresh", "cmdCalibrate", "cmdApply",     "txtSerial", "mnuComSet",   "mnuSettings"};
     return kNames[static_cast<std::size_t>(c)];
 }
 
