@@ -88,6 +88,7 @@ FrmAbout::FrmAbout(QWidget* parent) : QDialog(parent) {
     v->addLayout(bottom);
 
     setMinimumWidth(440);
+    v->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -121,11 +121,12 @@ void FrmSetting::formLoad() {
 
 QString FrmSetting::selectedFolder() const {
     const QModelIndex current = m_dir1->currentIndex();
-    return current.isValid() ? m_folders->filePath(current) : m_openedFolder;
+    return current.isValid() ? QDir::toNativeSeparators(m_folders->filePath(current))
+                             : m_openedFolder;
 }
 
 void FrmSetting::selectFolder(const QString& folder) {
-    const QModelIndex index = m_folders->index(folder);
+    const QModelIndex index = m_folders->index(QDir::fromNativeSeparators(folder));
     if (!index.isValid()) return;
     m_dir1->setCurrentIndex(index);
     m_dir1->expand(index);

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -34,10 +36,13 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_txtSearch->setClearButtonEnabled(true);
     m_lstContents = new QListWidget;
     m_lstContents->setObjectName(QStringLiteral("lstContents"));
+    m_lstContents->setWordWrap(true);
+    m_lstContents->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lstResults = new QListWidget;
     m_lstResults->setObjectName(QStringLiteral("lstResults"));
     m_lstResults->setWordWrap(true);
-    m_lstResults->setAlternatingRowColors(true);
+    m_lstResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lstResults->setSpacing(1);
     m_lstResults->hide();
     m_txtHelp = new QTextBrowser;
     m_txtHelp->setObjectName(QStringLiteral("txtHelp"));
@@ -75,7 +80,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     splitter->addWidget(m_txtHelp);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({260, 640});
+    splitter->setSizes({300, 660});
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(splitter);
 
@@ -100,7 +105,9 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(m_lstResults, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { openHit(m_lstResults->row(item)); });
 
-    resize(960, 680);
+    resize(980, 700);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     showPage();
 }
 
@@ -112,12 +119,19 @@ void HelpWindow::showPage(const QUrl& page) {
 void HelpWindow::search(const QString& text) {
     m_lstResults->clear();
     const auto hits = tarnel::searchHelp(m_pages, text.toStdString());
+    // Each page found is a title line and a line of the text around the first match.
     for (const auto& hit : hits) {
-        const QString title = QString::fromStdString(m_pages[hit.page].title);
-        auto* item = new QListWidgetItem(
-            title + QStringLiteral("\n") + QString::fromStdString(hit.excerpt), m_lstResults);
-        item->setData(kPageRole, int(hit.page));
-        item->setToolTip(title);
+        auto* title = new QListWidgetItem(QString::fromStdString(m_pages[hit.page].title));
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        title->setBackground(QColor(0xe4, 0xee, 0xf2));
+        title->setData(kPageRole, int(hit.page));
+        m_lstResults->addItem(title);
+        auto* excerpt = new QListWidgetItem(QString::fromStdString(hit.excerpt));
+        excerpt->setForeground(QColor(0x50, 0x50, 0x50));
+        excerpt->setData(kPageRole, int(hit.page));
+        m_lstResults->addItem(excerpt);
     }
     if (!text.trimmed().isEmpty() && hits.empty())
         new QListWidgetItem(QStringLiteral("Nothing found for \"%1\".").arg(text.trimmed()),

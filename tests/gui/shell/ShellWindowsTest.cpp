@@ -111,9 +111,10 @@ private slots:
         QTest::keyClicks(search, QStringLiteral("dialout"));
         auto* results = named<QListWidget>(help, "lstResults");
         QVERIFY(results->isVisible());
-        QCOMPARE(results->count(), 1);
-        QVERIFY(results->item(0)->text().startsWith(
-            QStringLiteral("Connecting a validator and choosing a port")));
+        QCOMPARE(results->count(), 2);  // the page's title and the text around the word
+        QCOMPARE(results->item(0)->text(),
+                 QStringLiteral("Connecting a validator and choosing a port"));
+        QVERIFY(results->item(1)->text().contains(QStringLiteral("group dialout")));
         QTest::keyClick(search, Qt::Key_Return);
         QVERIFY(help->browser()->source().path().endsWith(QStringLiteral("02-connecting.html")));
         QCOMPARE(help->browser()->textCursor().selectedText(), QStringLiteral("dialout"));
