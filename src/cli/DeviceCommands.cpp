@@ -180,6 +180,20 @@ int runFlash(const QStringList& args) {
     CliView view;
     model.setView(&view);
     ToolHost host(model, parser.value(QStringLiteral("home")));
+    tarnel::Tool& tool = host.tool();
+    // The image is read and checked before the port or the trace file is touched.
+    const std::string file = parser.positionalArguments().first().toStdString();
+    const auto outcome = tool.loadHexImage(file);
+    if (!outcome.identified()) {
+        if (outcome.status == tarnel::HexLoadOutcome::Status::UnknownFamily) {
+            std::fprintf(stderr, "%s: the image's family is UNKNOWN: %s\n", file.c_str(),
+                         outcome.message.c_str());
+        } else {
+            std::fprintf(stderr, "%s: HEX file not loaded: %s\n", file.c_str(),
+                         outcome.message.c_str());
+        }
+        return kExitBadFile;
+    }
     if (!port.device.isEmpty()) host.setFixedDevice(port.device);
     if (parser.isSet(QStringLiteral("trace")) &&
         !host.setTraceFile(parser.value(QStringLiteral("trace")))) {
@@ -187,18 +201,7 @@ int runFlash(const QStringList& args) {
                      qPrintable(parser.value(QStringLiteral("trace"))));
         return kExitUsage;
     }
-    tarnel::Tool& tool = host.tool();
     tool.start(port.number);
-
-    const std::string file = parser.positionalArguments().first().toStdString();
-    const auto outcome = tool.loadHexImage(file);
-    if (!outcome.identified()) {
-        std::fprintf(stderr, "%s: %s\n", file.c_str(),
-                     outcome.status == tarnel::HexLoadOutcome::Status::UnknownFamily
-                         ? "the image's family is UNKNOWN"
-                         : model.text(Ctl::lblDisplay).c_str());
-        return kExitBadFile;
-    }
 
     const int timeoutMs = parser.value(QStringLiteral("timeout")).toInt() * 1000;
     if (!waitForDevice(host.tool(), timeoutMs > 0 ? timeoutMs : 10000)) {

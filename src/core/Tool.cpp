@@ -16,6 +16,8 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
       m_link(port, tmrPoll, m_state, model),
       m_poller(m_link, m_state, model),
       m_updater(m_link, m_rx, tmrPoll, tmrGuard, m_state, model) {
+    // No image until one is loaded, whether before or after start().
+    m_state.statusFlags |= status::kNoImageLoaded;
     m_model.setText(Ctl::Label7_0, "DISCONNECTED");
     m_model.setText(Ctl::Label7_1, "^ Click to load Software");
     for (Ctl c : {Ctl::cmdFlashRqt, Ctl::Label8, Ctl::cmdSend, Ctl::cmdRefresh, Ctl::cmdCalibrate,
@@ -27,7 +29,6 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
 
 void Tool::start(std::optional<int> comPort) {
     m_state.comPort = comPort ? *comPort : m_settings.readComPort();
-    m_state.statusFlags |= status::kNoImageLoaded;
     m_updater.setEntryCode(readEntryCode(m_programDir));
     m_link.openPort9600();
 }

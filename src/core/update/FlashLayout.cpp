@@ -1,0 +1,95 @@
+#include "update/FlashLayout.h"
+
+#include <array>
+
+#include "image/HexText.h"
+
+namespace tarnel {
+
+namespace {
+
+constexpr std::array<FlashRegion, 5> kOribel = {{
+    {0x00000, 0x04000, FlashUse::Resident},
+    {0x04000, 0x0F600, FlashUse::Programmed},
+    {0x0F600, 0x10000, FlashUse::Resident},
+    {0x10000, 0x20000, FlashUse::Programmed},
+    {0x20000, kFlashBytes, FlashUse::Outside},
+}};
+
+constexpr std::array<FlashRegion, 8> kSaldon = {{
+    {0x00000, 0x04000, FlashUse::Resident},
+    {0x04000, 0x0F600, FlashUse::Programmed},
+    {0x0F600, 0x14000, FlashUse::Resident},
+    {0x14000, 0x20000, FlashUse::Programmed},
+    {0x20000, 0x24000, FlashUse::Resident},
+    {0x24000, 0x30000, FlashUse::Programmed},
+    {0x30000, 0x34000, FlashUse::Resident},
+    {0x34000, 0x40000, FlashUse::Programmed},
+}};
+
+constexpr std::uint32_t kBankBytes = 0x10000;
+constexpr std::uint8_t kBankLowWindow = 0x11;
+
+std::optional<std::uint32_t> bankBase(std::uint8_t bank) {
+    switch (bank) {
+        case 0x00:
+            return 0x00000;
+        case 0x01:
+        case kBankLowWindow:
+            return kBankBytes;
+        case 0x02:
+            return 2 * kBankBytes;
+        case 0x03:
+            return 3 * kBankBytes;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::span<const FlashRegion> flashRegions(Family family) {
+    switch (family) {
+        case Family::Oribel:
+            return kOribel;
+        case Family::Saldon:
+            return kSaldon;
+        default:
+            return {};
+    }
+}
+
+FlashUse flashUse(Family family, std::uint32_t linear) {
+    for (const FlashRegion& region : flashRegions(family)) {
+        if (linear >= region.first && linear < region.end) return region.use;
+    }
+    return FlashUse::Outside;
+}
+
+std::string programmedRangeText(Family family) {
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
+    for (const FlashRegion& region : flashRegions(family)) {
+        if (region.use != FlashUse::Programmed) continue;
+        if (end == 0) first = region.first;
+        end = region.end;
+    }
+    return end == 0 ? std::string("none")
+                    : flashAddressText(first) + "-" + flashAddressText(end - 1);
+}
+
+std::optional<std::uint32_t> writeAddress(std::uint8_t bank, std::uint16_t address) {
+    const auto base = bankBase(bank);
+    if (!base) return std::nullopt;
+    return *base + address;
+}
+
+std::optional<std::uint32_t> eraseBlockStart(std::uint8_t bank, std::uint16_t address) {
+    const auto base = bankBase(bank);
+    if (!base) return std::nullopt;
+    const std::uint32_t offset =
+        bank == kBankLowWindow ? (std::uint32_t{address} + kEraseBlockBytes) % kBankBytes : address;
+    return *base + (offset & ~(kEraseBlockBytes - 1));
+}
+
+}  // namespace tarnel
