@@ -45,8 +45,7 @@ public:
 
     void erase(std::uint32_t first) {
         for (std::uint32_t a = first; a < first + kEraseBlockBytes && a < kFlashBytes; ++a) {
-            if (flashUse(m_family, a) == FlashUse::Resident) continue;
-            set(a, kErased, Event::Erased);
+            if (flashUse(m_family, a) == FlashUse::Programmed) set(a, kErased, Event::Erased);
         }
         if (m_openPage && *m_openPage >= first / kSaldonPageBytes &&
             *m_openPage < (first + kEraseBlockBytes) / kSaldonPageBytes)
@@ -60,7 +59,7 @@ public:
             if (m_openPage != page) {
                 for (std::uint32_t b = page * kSaldonPageBytes; b < (page + 1) * kSaldonPageBytes;
                      ++b) {
-                    if (flashUse(m_family, b) == FlashUse::Resident) continue;
+                    if (flashUse(m_family, b) != FlashUse::Programmed) continue;
                     set(b, kErased,
                         event(b) == Event::Written ? Event::ClearedWithPage : Event::Erased);
                 }
@@ -77,6 +76,38 @@ public:
     }
 
     void pageEnd() { m_openPage.reset(); }
+
+    // One command as the device carries it out; writes it would not take are dropped.
+    void apply(const UpdateCommand& command) {
+        switch (command.kind) {
+            case UpdateCommand::Kind::Erase:
+                if (const auto first = eraseBlockStart(command.bank, command.address))
+                    erase(*first);
+                return;
+            case UpdateCommand::Kind::PageEnd:
+                pageEnd();
+                return;
+            case UpdateCommand::Kind::Bootstrap:
+                bootstrap();
+                return;
+            case UpdateCommand::Kind::Write: {
+                const auto start = writeAddress(command.bank, command.address);
+                if (!start) return;
+                for (std::uint32_t i = 0; i < command.data.size(); ++i) {
+                    const std::uint32_t a = *start + i;
+                    if (a < kFlashBytes && flashUse(m_family, a) == FlashUse::Programmed)
+                        write(a, command.data[i]);
+                }
+                return;
+            }
+        }
+    }
+
+    // What the device holds at `a` after the update: -1 for its own content.
+    [[nodiscard]] std::int16_t result(std::uint32_t a) const {
+        const Event e = event(a);
+        return e == Event::Untouched || e == Event::WrittenTwice ? -1 : m_value[a];
+    }
 
     void bootstrap() {
         if (m_family != Family::Oribel) return;
@@ -104,7 +135,11 @@ private:
 class Delivery {
 public:
     Delivery(const HexFileContent& file, const FirmwareImage& image)
-        : m_file(file), m_image(image), m_owner(kFlashBytes, -1), m_flash(image.family) {}
+        : m_file(file),
+          m_image(image),
+          m_owner(kFlashBytes, -1),
+          m_fileByte(kFlashBytes, 0),
+          m_flash(image.family) {}
 
     LoadStep run() {
         if (auto fault = placeFileBytes()) return toStep(*fault);
@@ -131,7 +166,8 @@ public:
     }
 
 private:
-    // Every data byte's address: inside the family's flash and defined once.
+    // Every data byte's address: inside the family's flash, defined once, and in the ORIBEL
+    // boot area only as erased filler.
     std::optional<Fault> placeFileBytes() {
         const Family family = m_image.family;
         for (const HexFileRecord& record : m_file.records) {
@@ -145,12 +181,20 @@ private:
                                                    familyText(family) + " image programs (" +
                                                    programmedRangeText(family) + ")"};
                 }
+                if (flashUse(family, a) == FlashUse::Boot && data[i] != kErased) {
+                    return Fault{record.index,
+                                 "address " + flashAddressText(a) + " lies in the " +
+                                     familyText(family) +
+                                     " boot area below 0x04000, which an update cannot write; "
+                                     "only erased filler (FF) may stand there"};
+                }
                 if (m_owner[a] >= 0) {
                     return Fault{record.index, "address " + flashAddressText(a) +
                                                    " is defined twice (also by record " +
                                                    std::to_string(m_owner[a] + 1) + ")"};
                 }
                 m_owner[a] = record.index;
+                m_fileByte[a] = data[i];
             }
         }
         return std::nullopt;
@@ -171,24 +215,15 @@ private:
     }
 
     std::optional<Fault> apply(const UpdateCommand& command) {
-        switch (command.kind) {
-            case UpdateCommand::Kind::Erase:
-                if (const auto first = eraseBlockStart(command.bank, command.address))
-                    m_flash.erase(*first);
-                return std::nullopt;
-            case UpdateCommand::Kind::PageEnd:
-                m_flash.pageEnd();
-                return std::nullopt;
-            case UpdateCommand::Kind::Bootstrap:
-                m_flash.bootstrap();
-                return std::nullopt;
-            case UpdateCommand::Kind::Write:
-                return write(command);
+        if (command.kind == UpdateCommand::Kind::Write) {
+            if (auto fault = checkWrite(command)) return fault;
         }
+        m_flash.apply(command);
         return std::nullopt;
     }
 
-    std::optional<Fault> write(const UpdateCommand& command) {
+    // A write must reach the file's own addresses in programmed memory only.
+    std::optional<Fault> checkWrite(const UpdateCommand& command) const {
         const int record = recordOf(command.block);
         const auto start = writeAddress(command.bank, command.address);
         if (!start) {
@@ -211,16 +246,21 @@ private:
                 return Fault{record, "the update would write address " + flashAddressText(a) +
                                          ", beyond the memory it programs"};
             }
-            if (use == FlashUse::Resident) {
-                return Fault{record, "the update would write address " + flashAddressText(a) +
-                                         " in the validator's resident part, which it must "
-                                         "leave alone"};
+            if (use != FlashUse::Programmed) {
+                // The device drops the write and keeps its own content, which a build holds
+                // too: harmless only when the block carries the file's byte for that address.
+                if (m_owner[a] < 0 || m_fileByte[a] != value) {
+                    return Fault{record, "the update would write " + byteToHex(value) +
+                                             " at address " + flashAddressText(a) +
+                                             " in the validator's resident part, where the "
+                                             "file does not put it"};
+                }
+                continue;
             }
             if (m_owner[a] < 0 && value != kErased) {
                 return Fault{record, "the update would write " + byteToHex(value) + " at address " +
                                          flashAddressText(a) + ", which the file does not define"};
             }
-            m_flash.write(a, value);
         }
         return std::nullopt;
     }
@@ -234,9 +274,7 @@ private:
             for (std::uint32_t i = 0; i < data.size(); ++i) {
                 const std::uint32_t a = record.linear() + i;
                 if (flashUse(family, a) != FlashUse::Programmed) continue;
-                if (m_flash.value(a) == data[i] && m_flash.event(a) != Event::Untouched &&
-                    m_flash.event(a) != Event::WrittenTwice)
-                    continue;
+                if (m_flash.result(a) == data[i]) continue;
                 return Fault{record.index, "address " + flashAddressText(a) + " " +
                                                whyMissing(a, data[i], replay)};
             }
@@ -272,10 +310,20 @@ private:
     const HexFileContent& m_file;
     const FirmwareImage& m_image;
     std::vector<std::int32_t> m_owner;  // the record defining each address, -1 for none
+    std::vector<std::uint8_t> m_fileByte;
     FlashModel m_flash;
 };
 
 }  // namespace
+
+std::vector<std::int16_t> flashAfterUpdate(const FirmwareImage& image) {
+    std::vector<std::int16_t> out(kFlashBytes, -1);
+    if (image.family != Family::Oribel && image.family != Family::Saldon) return out;
+    FlashModel flash(image.family);
+    for (const UpdateCommand& command : replayUpdate(image).commands) flash.apply(command);
+    for (std::uint32_t a = 0; a < kFlashBytes; ++a) out[a] = flash.result(a);
+    return out;
+}
 
 LoadStep checkDelivery(const HexFileContent& file, const FirmwareImage& image) {
     if (image.family != Family::Oribel && image.family != Family::Saldon) return std::nullopt;

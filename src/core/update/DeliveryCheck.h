@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "image/FirmwareImage.h"
 #include "image/HexFileCheck.h"
 #include "image/LoadFailure.h"
@@ -16,5 +19,11 @@ namespace tarnel {
 //    update gives up before it.
 // Bytes in the resident parts are left to the device and need not arrive.
 [[nodiscard]] LoadStep checkDelivery(const HexFileContent& file, const FirmwareImage& image);
+
+// The validator's flash after a replayed update of `image` (acknowledged throughout), byte by
+// byte from linear address 0: the byte the update leaves there, or -1 where it leaves the
+// device's own content. Writes the device would not take (resident part, unknown bank, beyond
+// the flash) are dropped, as the device drops them.
+[[nodiscard]] std::vector<std::int16_t> flashAfterUpdate(const FirmwareImage& image);
 
 }  // namespace tarnel

@@ -9,7 +9,7 @@ namespace tarnel {
 namespace {
 
 constexpr std::array<FlashRegion, 5> kOribel = {{
-    {0x00000, 0x04000, FlashUse::Resident},
+    {0x00000, 0x04000, FlashUse::Boot},
     {0x04000, 0x0F600, FlashUse::Programmed},
     {0x0F600, 0x10000, FlashUse::Resident},
     {0x10000, 0x20000, FlashUse::Programmed},

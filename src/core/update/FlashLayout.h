@@ -13,7 +13,8 @@ namespace tarnel {
 enum class FlashUse {
     Outside,     // no update of this family reaches it
     Programmed,  // cleared and written by the update: a file's bytes here must arrive
-    Resident,    // the device's own content (boot code), never cleared nor written
+    Resident,    // the device's own content, never cleared nor written; a build may hold it
+    Boot,        // ORIBEL boot code: never cleared nor written, and a file holds no code there
 };
 
 // A stretch of flash [first, end) and its use.
@@ -24,7 +25,8 @@ struct FlashRegion {
 };
 
 // The flash of each family as an update sees it:
-//   ORIBEL  0x00000-0x03FFF  resident boot code
+//   ORIBEL  0x00000-0x03FFF  boot: the image would send code here, which the device cannot
+//                            take; only erased filler (FF), as a full build writes, may stand
 //           0x04000-0x0BFFF  programmed (erase blocks 1, 2)
 //           0x0C000-0x0F5FF  programmed (cleared by the bootstrap command, then written)
 //           0x0F600-0x0FFFF  resident
@@ -32,7 +34,8 @@ struct FlashRegion {
 //   SALDON  in each of the four 64 KiB banks 0x0000-0x3FFF resident, 0x4000-0xFFFF
 //           programmed (written in 128-byte pages, each page rewritten whole when it is first
 //           written), except the first bank's 0xF600-0xFFFF, which is resident.
-// A combined build holds the resident parts too; the update leaves them to the device.
+// A combined build holds the resident parts too; the update leaves them to the device, which
+// drops any write into them.
 [[nodiscard]] std::span<const FlashRegion> flashRegions(Family family);
 [[nodiscard]] FlashUse flashUse(Family family, std::uint32_t linear);
 // "0x04000-0x1FFFF" and the like: the programmed memory of a family, for messages.
