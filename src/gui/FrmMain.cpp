@@ -17,8 +17,9 @@ using tarnel::Ctl;
 
 namespace {
 
-QString latin1(const std::string& s) {
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+// The model's texts are UTF-8.
+QString utf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
 // Colours arrive with red in the low byte.
@@ -214,9 +215,8 @@ QWidget* FrmMain::buildConfigArea() {
     auto* serial = control(Ctl::txtSerial, new QLineEdit);
     serial->setMaxLength(10);
     serial->setMaximumWidth(160);
-    connect(serial, &QLineEdit::textEdited, this, [this](const QString& t) {
-        m_model.setText(Ctl::txtSerial, t.toLatin1().toStdString());
-    });
+    connect(serial, &QLineEdit::textEdited, this,
+            [this](const QString& t) { m_model.setText(Ctl::txtSerial, t.toStdString()); });
     serialRow->addWidget(serial);
     serialRow->addStretch(1);
     v->addLayout(serialRow);
@@ -259,7 +259,7 @@ void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
     w->setEnabled(state.enabled);
     w->setVisible(state.visible);
     if (auto* l = qobject_cast<QLabel*>(w); l && c != Ctl::Label8) {
-        l->setText(latin1(state.text));
+        l->setText(utf8(state.text));
         if (c == Ctl::lblDisplay || c == Ctl::lblHexError) {
             QPalette p = l->palette();
             p.setColor(QPalette::WindowText, fromBgr(state.foreColor));
@@ -267,7 +267,7 @@ void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
         }
         if (c == Ctl::Label7_0) styleLinkState();
     } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        if (e->text() != latin1(state.text)) e->setText(latin1(state.text));
+        if (e->text() != utf8(state.text)) e->setText(utf8(state.text));
     } else if (auto* b = qobject_cast<QProgressBar*>(w)) {
         b->setValue(state.value);
     }
@@ -285,8 +285,8 @@ void FrmMain::styleLinkState() {
 
 tarnel::MsgResult FrmMain::messageBox(const tarnel::MessageBoxSpec& box) {
     QMessageBox mb(this);
-    mb.setWindowTitle(latin1(box.title));
-    mb.setText(latin1(box.text));
+    mb.setWindowTitle(utf8(box.title));
+    mb.setText(utf8(box.text));
     mb.setIcon(box.icon == tarnel::MsgIcon::Critical  ? QMessageBox::Critical
                : box.icon == tarnel::MsgIcon::Warning ? QMessageBox::Warning
                                                       : QMessageBox::Information);

@@ -214,6 +214,25 @@ TEST_F(PollFixture, TypedSerialNumberIsNeverOverwritten) {
     EXPECT_EQ(text(Ctl::Label6_8), "SN99999999");
 }
 
+TEST_F(PollFixture, SingleByteDeviceTextIsShownAsUtf8) {
+    Bytes d = identData(1, 0,
+                        "SN\xC4\xD6"
+                        "123456");
+    d[20 - 5] = 0xE9;  // country "\xE9URO" in the device's single-byte set
+    answer(reply(0x06, d));
+    EXPECT_EQ(text(Ctl::Label6_8),
+              "SN\xC3\x84\xC3\x96"
+              "123456");
+    EXPECT_EQ(text(Ctl::txtSerial),
+              "SN\xC3\x84\xC3\x96"
+              "123456");
+    EXPECT_EQ(text(Ctl::Label6_5), "\xC3\xA9URO      ");
+    // The state keeps the bytes as the device sent them.
+    EXPECT_EQ(tool->state().deviceIdentity.serialNumber,
+              "SN\xC4\xD6"
+              "123456");
+}
+
 TEST_F(PollFixture, ShortIdentificationFrameIsIgnored) {
     answer(reply(0x06, Bytes(10, 1)));
     EXPECT_EQ(text(Ctl::Label7_0), "DISCONNECTED");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "protocol/Frame.h"
+#include "ui/TextEncoding.h"
 
 namespace tarnel {
 
@@ -115,11 +116,12 @@ void Poller::identificationReply(std::span<const std::uint8_t> frame) {
         id.country = textAt(frame, kCountryAt, 10);
         id.software = textAt(frame, kSoftwareAt, 10);
         id.version = textAt(frame, kVersionAt, 4);
-        if (m_model.text(Ctl::txtSerial).empty()) m_model.setText(Ctl::txtSerial, id.serialNumber);
-        m_model.setText(Ctl::Label6_8, id.serialNumber);
-        m_model.setText(Ctl::Label6_5, id.country);
-        m_model.setText(Ctl::Label6_6, id.software);
-        m_model.setText(Ctl::Label6_7, id.version);
+        const std::string serial = latin1ToUtf8(id.serialNumber);
+        if (m_model.text(Ctl::txtSerial).empty()) m_model.setText(Ctl::txtSerial, serial);
+        m_model.setText(Ctl::Label6_8, serial);
+        m_model.setText(Ctl::Label6_5, latin1ToUtf8(id.country));
+        m_model.setText(Ctl::Label6_6, latin1ToUtf8(id.software));
+        m_model.setText(Ctl::Label6_7, latin1ToUtf8(id.version));
     }
 
     m_state.statusFlags &= static_cast<std::uint8_t>(~status::kDeviceMissing);

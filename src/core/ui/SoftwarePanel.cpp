@@ -1,6 +1,7 @@
 #include "ui/SoftwarePanel.h"
 
 #include "image/HexText.h"
+#include "ui/TextEncoding.h"
 #include "update/FirmwareLoad.h"
 
 namespace tarnel {
@@ -31,9 +32,9 @@ SoftwarePanel::OpenHex SoftwarePanel::chosen(const std::string& path) {
 void SoftwarePanel::showImage(const FirmwareImage& image) {
     m_model.setText(Ctl::Label6_0, familyText(image.family));
     m_model.setText(Ctl::lblHexChk, checksumText(image.imageChecksum));
-    m_model.setText(Ctl::Label6_1, image.country);
-    m_model.setText(Ctl::Label6_2, image.software);
-    m_model.setText(Ctl::Label6_3, image.version);
+    m_model.setText(Ctl::Label6_1, latin1ToUtf8(image.country));
+    m_model.setText(Ctl::Label6_2, latin1ToUtf8(image.software));
+    m_model.setText(Ctl::Label6_3, latin1ToUtf8(image.version));
     m_model.setText(Ctl::Label7_1, "SOFTWARE LOADED");
 }
 
