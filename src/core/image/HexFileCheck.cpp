@@ -152,8 +152,15 @@ private:
                                                     " data bytes but it holds " +
                                                     std::to_string(held));
         }
+        // The data bytes go to the content as they are summed; a refusal ends the check anyway.
+        const auto dataOffset = static_cast<std::uint32_t>(m_content.data.size());
         unsigned sum = 0;
-        for (std::size_t at = first; at < first + digits - 2; at += 2) sum += byteAt(at);
+        for (std::size_t at = first; at < first + kHeadDigits; at += 2) sum += byteAt(at);
+        for (std::size_t at = first + kHeadDigits; at < first + digits - 2; at += 2) {
+            const std::uint8_t value = byteAt(at);
+            m_content.data.push_back(value);
+            sum += value;
+        }
         const std::uint8_t checksum = byteAt(first + digits - 2);
         const auto needed = static_cast<std::uint8_t>((0x100 - (sum & 0xFF)) & 0xFF);
         if (checksum != needed) {
@@ -166,10 +173,8 @@ private:
         record.address = static_cast<std::uint16_t>(byteAt(first + 2) << 8 | byteAt(first + 4));
         record.type = byteAt(first + 6);
         record.segmentBase = m_segmentBase;
-        record.dataOffset = static_cast<std::uint32_t>(m_content.data.size());
+        record.dataOffset = dataOffset;
         record.dataLength = count;
-        for (std::size_t n = 0; n < count; ++n)
-            m_content.data.push_back(byteAt(first + kHeadDigits + 2 * n));
 
         switch (record.type) {
             case kTypeData:

@@ -8,25 +8,6 @@ namespace tarnel {
 
 namespace {
 
-constexpr std::array<FlashRegion, 5> kOribel = {{
-    {0x00000, 0x04000, FlashUse::Boot},
-    {0x04000, 0x0F600, FlashUse::Programmed},
-    {0x0F600, 0x10000, FlashUse::Resident},
-    {0x10000, 0x20000, FlashUse::Programmed},
-    {0x20000, kFlashBytes, FlashUse::Outside},
-}};
-
-constexpr std::array<FlashRegion, 8> kSaldon = {{
-    {0x00000, 0x04000, FlashUse::Resident},
-    {0x04000, 0x0F600, FlashUse::Programmed},
-    {0x0F600, 0x14000, FlashUse::Resident},
-    {0x14000, 0x20000, FlashUse::Programmed},
-    {0x20000, 0x24000, FlashUse::Resident},
-    {0x24000, 0x30000, FlashUse::Programmed},
-    {0x30000, 0x34000, FlashUse::Resident},
-    {0x34000, 0x40000, FlashUse::Programmed},
-}};
-
 constexpr std::uint32_t kBankBytes = 0x10000;
 constexpr std::uint8_t kBankLowWindow = 0x11;
 
@@ -51,19 +32,12 @@ std::optional<std::uint32_t> bankBase(std::uint8_t bank) {
 std::span<const FlashRegion> flashRegions(Family family) {
     switch (family) {
         case Family::Oribel:
-            return kOribel;
+            return flash_layout::kOribel;
         case Family::Saldon:
-            return kSaldon;
+            return flash_layout::kSaldon;
         default:
             return {};
     }
-}
-
-FlashUse flashUse(Family family, std::uint32_t linear) {
-    for (const FlashRegion& region : flashRegions(family)) {
-        if (linear >= region.first && linear < region.end) return region.use;
-    }
-    return FlashUse::Outside;
 }
 
 std::string programmedRangeText(Family family) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,6 +25,8 @@ struct FlashRegion {
     FlashUse use = FlashUse::Outside;
 };
 
+inline constexpr std::uint32_t kFlashBytes = 0x40000;
+
 // The flash of each family as an update sees it:
 //   ORIBEL  0x00000-0x03FFF  boot: the image would send code here, which the device cannot
 //                            take; only erased filler (FF), as a full build writes, may stand
@@ -36,12 +39,67 @@ struct FlashRegion {
 //           written), except the first bank's 0xF600-0xFFFF, which is resident.
 // A combined build holds the resident parts too; the update leaves them to the device, which
 // drops any write into them.
+namespace flash_layout {
+inline constexpr std::array<FlashRegion, 5> kOribel = {{
+    {0x00000, 0x04000, FlashUse::Boot},
+    {0x04000, 0x0F600, FlashUse::Programmed},
+    {0x0F600, 0x10000, FlashUse::Resident},
+    {0x10000, 0x20000, FlashUse::Programmed},
+    {0x20000, kFlashBytes, FlashUse::Outside},
+}};
+
+inline constexpr std::array<FlashRegion, 8> kSaldon = {{
+    {0x00000, 0x04000, FlashUse::Resident},
+    {0x04000, 0x0F600, FlashUse::Programmed},
+    {0x0F600, 0x14000, FlashUse::Resident},
+    {0x14000, 0x20000, FlashUse::Programmed},
+    {0x20000, 0x24000, FlashUse::Resident},
+    {0x24000, 0x30000, FlashUse::Programmed},
+    {0x30000, 0x34000, FlashUse::Resident},
+    {0x34000, 0x40000, FlashUse::Programmed},
+}};
+
+// Every region starts and ends on a 256-byte boundary, so one entry per 256 bytes is exact.
+inline constexpr std::uint32_t kGrainShift = 8;
+
+template <std::size_t N>
+constexpr bool onGrain(const std::array<FlashRegion, N>& regions) {
+    for (const FlashRegion& r : regions) {
+        if (r.first % (1u << kGrainShift) != 0 || r.end % (1u << kGrainShift) != 0) return false;
+    }
+    return true;
+}
+static_assert(onGrain(kOribel) && onGrain(kSaldon));
+
+using UseTable = std::array<FlashUse, (kFlashBytes >> kGrainShift)>;
+
+template <std::size_t N>
+constexpr UseTable useTable(const std::array<FlashRegion, N>& regions) {
+    UseTable table{};
+    table.fill(FlashUse::Outside);
+    for (const FlashRegion& r : regions) {
+        for (std::uint32_t g = r.first >> kGrainShift; g < (r.end >> kGrainShift); ++g)
+            table[g] = r.use;
+    }
+    return table;
+}
+
+inline constexpr UseTable kOribelUse = useTable(kOribel);
+inline constexpr UseTable kSaldonUse = useTable(kSaldon);
+
+}  // namespace flash_layout
+
 [[nodiscard]] std::span<const FlashRegion> flashRegions(Family family);
-[[nodiscard]] FlashUse flashUse(Family family, std::uint32_t linear);
+[[nodiscard]] inline FlashUse flashUse(Family family, std::uint32_t linear) {
+    using namespace flash_layout;
+    if (linear >= kFlashBytes) return FlashUse::Outside;
+    if (family == Family::Oribel) return kOribelUse[linear >> kGrainShift];
+    if (family == Family::Saldon) return kSaldonUse[linear >> kGrainShift];
+    return FlashUse::Outside;
+}
 // "0x04000-0x1FFFF" and the like: the programmed memory of a family, for messages.
 [[nodiscard]] std::string programmedRangeText(Family family);
 
-inline constexpr std::uint32_t kFlashBytes = 0x40000;
 inline constexpr std::uint32_t kEraseBlockBytes = 0x4000;
 inline constexpr std::uint32_t kSaldonPageBytes = 128;
 // ORIBEL: the bootstrap command (0x15) clears this part of the first bank.
