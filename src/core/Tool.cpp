@@ -26,6 +26,7 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
         m_model.setEnabled(c, false);
     m_model.setVisible(Ctl::lblDeviceChk, false);
     m_model.setVisible(Ctl::Label4_0, false);
+    m_model.setVisible(Ctl::lblHexError, false);
 }
 
 void Tool::start(std::optional<int> comPort) {

@@ -83,6 +83,7 @@ TEST_F(SoftwarePanelTest, ARefusedFileLeavesTheLoadedImageShownAndUsable) {
     expected.back() = kBadMessage + "\n" + file("bad.hex");
     EXPECT_EQ(panel(), expected);
     EXPECT_EQ(model.state(Ctl::lblHexError).foreColor, kColorDarkRed);
+    EXPECT_TRUE(model.visible(Ctl::lblHexError));
     EXPECT_EQ(text(Ctl::lblDisplay), "");
     EXPECT_TRUE(imageUsable()) << "the image an update would write is still the loaded one";
     EXPECT_EQ(state.imagePanelFamily, Family::Oribel);
@@ -93,6 +94,7 @@ TEST_F(SoftwarePanelTest, ARefusedFileLeavesTheLoadedImageShownAndUsable) {
     // The next good file clears the error.
     ASSERT_EQ(softwarePanel.chosen(file("oribel.hex")), SoftwarePanel::OpenHex::Loaded);
     EXPECT_EQ(panel(), loaded);
+    EXPECT_FALSE(model.visible(Ctl::lblHexError));
 }
 
 TEST_F(SoftwarePanelTest, AnUnknownFamilyShowsOnlyTheNewFileAndDisablesTheUpdate) {

@@ -41,6 +41,7 @@ void SoftwarePanel::showImage(const FirmwareImage& image) {
 void SoftwarePanel::showError(const std::string& text) {
     m_model.setForeColor(Ctl::lblHexError, kColorDarkRed);
     m_model.setText(Ctl::lblHexError, text);
+    m_model.setVisible(Ctl::lblHexError, !text.empty());
 }
 
 HexLoadOutcome SoftwarePanel::load(const std::filesystem::path& path) {
