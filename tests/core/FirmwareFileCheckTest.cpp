@@ -277,6 +277,19 @@ std::vector<FileCase> fileCases() {
          Status::Failed,
          "Record 8: address 0x04080 would be lost when its 128-byte page is written a second "
          "time"},
+        {"SALDON page the file fills only in part", smallImage(kSaldon), Status::Failed,
+         "Record 1: address 0x04020 is not defined, but the update writes its whole 128-byte page "
+         "from 0x04000: the validator would count FF there and its checksum would not match"},
+        {"SALDON page entered by one erased line",
+         smallImage(kSaldon,
+                    [](HexFileBuilder& f) {
+                        for (std::uint16_t a = 0x4020; a < 0x4080; a += 16)
+                            f.data(a, bytesFrom(1, 16));
+                        f.blank(0x4880);
+                    }),
+         Status::Failed,
+         "Record 9: address 0x04890 is not defined, but the update writes its whole 128-byte page "
+         "from 0x04880: the validator would count FF there and its checksum would not match"},
         {"record too long for one programming command",
          smallImage(kOribel, [](HexFileBuilder& f) { f.data(0x5000, bytesFrom(1, 250)); }),
          Status::Failed,

@@ -52,7 +52,7 @@ public:
             m_openPage.reset();
     }
 
-    void write(std::uint32_t a, std::uint8_t value) {
+    void write(std::uint32_t a, std::uint8_t value, std::int32_t block = -1) {
         if (m_pages) {
             // The first write into a page other than the open one rewrites the whole page.
             const std::uint32_t page = a / kSaldonPageBytes;
@@ -64,6 +64,7 @@ public:
                         event(b) == Event::Written ? Event::ClearedWithPage : Event::Erased);
                 }
                 m_openPage = page;
+                if (m_pageBlock[page] < 0) m_pageBlock[page] = block;
             }
             set(a, value, Event::Written);
             return;
@@ -96,7 +97,7 @@ public:
                 for (std::uint32_t i = 0; i < command.data.size(); ++i) {
                     const std::uint32_t a = *start + i;
                     if (a < kFlashBytes && flashUse(m_family, a) == FlashUse::Programmed)
-                        write(a, command.data[i]);
+                        write(a, command.data[i], command.block);
                 }
                 return;
             }
@@ -117,6 +118,7 @@ public:
     }
 
     [[nodiscard]] std::uint8_t value(std::uint32_t a) const { return m_value[a]; }
+    [[nodiscard]] std::int32_t pageBlock(std::uint32_t page) const { return m_pageBlock[page]; }
     [[nodiscard]] Event event(std::uint32_t a) const { return m_event[a]; }
 
 private:
@@ -130,6 +132,9 @@ private:
     std::vector<std::uint8_t> m_value;
     std::vector<Event> m_event;
     std::optional<std::uint32_t> m_openPage;
+    // SALDON: the block whose write first rewrote each page, -1 for pages never written.
+    std::vector<std::int32_t> m_pageBlock =
+        std::vector<std::int32_t>(kFlashBytes / kSaldonPageBytes, -1);
 };
 
 class Delivery {
@@ -151,11 +156,13 @@ public:
                 break;
             }
         }
-        std::optional<Fault> missing = firstMissingByte(replay);
-        if (writeFault && (!missing || writeFault->record <= missing->record)) {
-            return toStep(*writeFault);
+        // The fault of the earliest record is told; for one record, a write before a lost byte
+        // before a page the file does not fill.
+        std::optional<Fault> first;
+        for (const auto& fault : {writeFault, firstMissingByte(replay), firstPartPage()}) {
+            if (fault && (!first || fault->record < first->record)) first = fault;
         }
-        if (missing) return toStep(*missing);
+        if (first) return toStep(*first);
         if (replay.stopBlock) {
             return toStep({recordOf(*replay.stopBlock), "the update would give up at block " +
                                                             std::to_string(*replay.stopBlock) +
@@ -280,6 +287,37 @@ private:
             }
         }
         return std::nullopt;
+    }
+
+    // SALDON: the device rewrites a page whole and sums all its 128 bytes, so a page the update
+    // writes must be defined by the file throughout, or the checksums cannot agree.
+    [[nodiscard]] std::optional<Fault> firstPartPage() const {
+        if (m_image.family != Family::Saldon) return std::nullopt;
+        std::optional<Fault> first;
+        for (std::uint32_t page = 0; page < kFlashBytes / kSaldonPageBytes; ++page) {
+            if (m_flash.pageBlock(page) < 0) continue;
+            const std::uint32_t start = page * kSaldonPageBytes;
+            // Told against the earliest record with bytes in the page.
+            int record = -1;
+            std::optional<std::uint32_t> gap;
+            for (std::uint32_t a = start; a < start + kSaldonPageBytes; ++a) {
+                if (flashUse(m_image.family, a) != FlashUse::Programmed) continue;
+                if (m_owner[a] < 0) {
+                    if (!gap) gap = a;
+                } else if (record < 0 || m_owner[a] < record) {
+                    record = m_owner[a];
+                }
+            }
+            if (record < 0) record = recordOf(m_flash.pageBlock(page));
+            if (!gap || (first && first->record <= record)) continue;
+            first = Fault{record, "address " + flashAddressText(*gap) +
+                                      " is not defined, but the update writes its whole 128-byte "
+                                      "page from " +
+                                      flashAddressText(start) +
+                                      ": the validator would count FF there and its checksum "
+                                      "would not match"};
+        }
+        return first;
     }
 
     [[nodiscard]] std::string whyMissing(std::uint32_t a, std::uint8_t wanted,
