@@ -137,6 +137,7 @@ private:
         std::vector<std::int32_t>(kFlashBytes / kSaldonPageBytes, -1);
 };
 
+// One check of a file against the update of the image built from it.
 class Delivery {
 public:
     Delivery(const HexFileContent& file, const FirmwareImage& image)
