@@ -191,9 +191,9 @@ std::vector<FileCase> fileCases() {
          "not an Intel HEX file: no record (a line beginning with ':') in it"},
 
         // --- what an update would deliver --------------------------------------------------
-        {"ORIBEL with :020000020000FC at the top", ":020000020000FC\r\n" + small, Status::Failed,
-         "Record 2: address 0x04000 would not be programmed: the update would give up at block "
-         "0, which is empty (Error: Chip Program Error)"},
+        // The address record opens block 0, so the update sends it and then the data.
+        {"ORIBEL with :020000020000FC at the top", ":020000020000FC\r\n" + small,
+         Status::Identified, ""},
         {"SALDON with :020000020000FC at the top", ":020000020000FC\r\n" + smallImage(kSaldon),
          Status::Failed,
          "Record 1: the update would write FF at address 0x00000 in the validator's resident "

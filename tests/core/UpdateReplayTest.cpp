@@ -135,7 +135,7 @@ TEST(UpdateReplay, SendsWhatTheUpdateSendsAndStopsWhereItGivesUp) {
         {"SALDON sample", testing::shippedSample("saldon-demo.hex"), true},
         {"full ORIBEL build", testing::fullOribelBuild(3), true},
         {"combined SALDON build", testing::combinedSaldonBuild(4), true},
-        {"segment at the top", ":020000020000FC\r\n" + smallImage(0x01), false},
+        {"segment at the top", ":020000020000FC\r\n" + smallImage(0x01), true},
         {"two segment records in a row",
          smallImage(0x01,
                     [](HexFileBuilder& f) {
@@ -149,6 +149,12 @@ TEST(UpdateReplay, SendsWhatTheUpdateSendsAndStopsWhereItGivesUp) {
                         f.data(0xF600, {5, 6});
                     }),
          true},
+        {"an end record in the held-back region",
+         smallImage(0x01,
+                    [](HexFileBuilder& f) {
+                        f.data(0xC000, {1, 2}).end().data(0xC010, {3, 4}).data(0xF600, {5});
+                    }),
+         false},
         {"SALDON page ends after segments",
          smallImage(0x02,
                     [](HexFileBuilder& f) {

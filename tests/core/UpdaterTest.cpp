@@ -429,6 +429,23 @@ TEST_F(UpdaterTest, OribelRunsFromErasureThroughFinalPackagingToSuccess) {
     EXPECT_FALSE(view.codeShown);
 }
 
+// The held-back region of a malformed image ends with an end record of its own: sending the
+// bootstrap again would start the region over for ever.
+TEST_F(UpdaterTest, AnEndRecordInTheHeldBackRegionGivesUpInsteadOfGoingRound) {
+    FirmwareImage image = oribelImage();
+    putBlock(image, 3, 0x0000, 0x01);
+    load(image);
+    updater.flashRequest();
+    run("AAAAAAAAAAA");  // programming mode, six erases, four blocks: the bootstrap goes out
+    run("EA");           // the first held-back block, then the end record in the region
+    EXPECT_FALSE(updater.running());
+    EXPECT_EQ(model.text(Ctl::lblDisplay), "Error: Chip Program Error");
+    EXPECT_EQ(state.lastUpdateOutcome, UpdateOutcome::Failed);
+    const Bytes codes = port.writtenCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x15), 1);
+    EXPECT_EQ(codes.back(), 0x12);
+}
+
 TEST_F(UpdaterTest, ChecksumRequestFlushesReceptionAndSuccessPausesThenPollsAtNineThousandSix) {
     load(oribelImage());
     updater.flashRequest();

@@ -150,6 +150,11 @@ private:
                     continue;
                 }
                 case kRecordEnd:
+                    // A second one, in the held-back region, gives up rather than going round.
+                    if (m_bootstrapPhase) {
+                        stop(m_nextBlock, "is a second end record");
+                        return false;
+                    }
                     // The bootstrap's time-out steps back one block and goes on from there.
                     m_out.commands.push_back({UpdateCommand::Kind::Bootstrap, 0, 0, -1, {}});
                     m_nextBlock = m_image.oribelBlockC000;

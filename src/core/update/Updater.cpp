@@ -546,6 +546,12 @@ void Updater::sendFromNextBlock() {
             }
 
             case kRecordEnd:
+                // A second end record, in the held-back region, would send the bootstrap again
+                // and start the region over, for ever: such an image cannot be sent.
+                if (m_bootstrapSent) {
+                    giveUp(row(UpdatePhase::Programming));
+                    return;
+                }
                 // The bootstrap's acknowledge is not waited for: the guard's expiry goes on.
                 m_nextBlock = image.oribelBlockC000 + 1;
                 m_bank = 0;
