@@ -27,6 +27,7 @@
 #include "FuzzInput.h"
 #include "Tool.h"
 #include "protocol/Frame.h"
+#include "update/FirmwareLoad.h"
 
 namespace {
 
@@ -66,6 +67,19 @@ Bytes identificationReply(std::uint8_t family, std::span<const std::uint8_t> res
     return replyFrame(frame::kIdentify, data);
 }
 
+// The small firmware file of the family, loaded as every file to program is, once per process.
+const FirmwareImage& loadedImage(bool saldon) {
+    static const auto load = [](bool s) {
+        FirmwareImage image;
+        const auto outcome = loadFirmwareFile(FuzzHome::instance().image(s), image);
+        FUZZ_CHECK(outcome.identified(), "the small firmware file loads");
+        return image;
+    };
+    static const FirmwareImage oribel = load(false);
+    static const FirmwareImage saldonImage = load(true);
+    return saldon ? saldonImage : oribel;
+}
+
 class Run {
 public:
     explicit Run(FuzzInput& in)
@@ -77,8 +91,7 @@ public:
         const std::uint8_t setup = m_in.byte();
         m_tool.start(1);
         const bool saldon = setup & 1;
-        const auto loaded = m_tool.loadHexImage(FuzzHome::instance().image(saldon));
-        FUZZ_CHECK(loaded.identified(), "the small firmware file loads");
+        m_tool.softwarePanel().adopt(loadedImage(saldon), FuzzHome::instance().image(saldon));
         if (setup & 2) {
             // A device of the image's family answers, so the update button comes on.
             deliver(identificationReply(saldon ? 2 : 1, {}), 1);

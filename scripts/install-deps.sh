@@ -7,6 +7,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   fontconfig fonts-dejavu-core xvfb xauth imagemagick
   srecord python3 clang-format
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

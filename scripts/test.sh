@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test: the normal build, then the tests under ASan and UBSan.
+# Installs, builds and runs every test: the normal build, then the tests under ASan and UBSan,
+# then the fuzz targets.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -9,6 +10,10 @@ export QT_QPA_PLATFORM=offscreen
 "$root/scripts/build.sh" "$root/build"
 (cd "$root/build" && ctest --output-on-failure --timeout 600)
 
-# The sanitizer build runs the fast tests again with memory and undefined-behaviour checks.
+# The sanitizer build runs every test again (core, link, sim, window, end to end, the fault
+# matrix) with memory, leak and undefined-behaviour checks.
 "$root/scripts/build.sh" "$root/build-asan" -DTARNEL_SANITIZE=ON -DTARNEL_BENCH=OFF
-(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --timeout 600 -L fast)
+(cd "$root/build-asan" && "$root/scripts/sanitized-ctest.sh" --output-on-failure --timeout 900)
+
+# Every fuzz target for 30 s on its committed corpus (clang, ASan, UBSan).
+"$root/scripts/fuzz.sh"

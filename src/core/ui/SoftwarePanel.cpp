@@ -44,6 +44,19 @@ void SoftwarePanel::showError(const std::string& text) {
     m_model.setVisible(Ctl::lblHexError, !text.empty());
 }
 
+void SoftwarePanel::offer(const std::filesystem::path& path) {
+    m_state.imagePanelFamily = m_state.image.family;
+    m_model.setText(Ctl::lblHexFile, path.string());
+    showImage(m_state.image);
+    showError("");
+    m_state.statusFlags &= static_cast<std::uint8_t>(~status::kNoImageLoaded);
+}
+
+void SoftwarePanel::adopt(const FirmwareImage& image, const std::filesystem::path& path) {
+    m_state.image = image;
+    offer(path);
+}
+
 HexLoadOutcome SoftwarePanel::load(const std::filesystem::path& path) {
     m_model.setForeColor(Ctl::lblDisplay, kColorBlack);
     m_model.setText(Ctl::lblDisplay, "Loading . . .");
@@ -60,11 +73,7 @@ HexLoadOutcome SoftwarePanel::load(const std::filesystem::path& path) {
 
     switch (outcome.status) {
         case HexLoadOutcome::Status::Identified:
-            m_state.imagePanelFamily = m_state.image.family;
-            m_model.setText(Ctl::lblHexFile, path.string());
-            showImage(m_state.image);
-            showError("");
-            m_state.statusFlags &= static_cast<std::uint8_t>(~status::kNoImageLoaded);
+            offer(path);
             break;
         case HexLoadOutcome::Status::UnknownFamily:
             // The previous image stays in memory, but the panel no longer offers it: nothing

@@ -34,8 +34,14 @@ public:
     //  - refused ("HEX file not loaded: ..." in lblHexError): the previous image, its path and
     //    identity stay, and so does whether it may be programmed.
     HexLoadOutcome load(const std::filesystem::path& path);
+    // An image that loadFirmwareImage accepted before, from the file at `path`, shown and
+    // offered as a load of that file would: for drivers that run the tool many times over with
+    // one image (the fuzz targets), without reading and checking the file each time.
+    void adopt(const FirmwareImage& image, const std::filesystem::path& path);
 
 private:
+    // Shows the image now in the state and offers it to the update.
+    void offer(const std::filesystem::path& path);
     void showImage(const FirmwareImage& image);
     void showError(const std::string& text);
 
