@@ -90,8 +90,40 @@ INSTANTIATE_TEST_SUITE_P(
              {{0x27, 0x08, 0x08, 0xF8, 0x13, 0x12, 0x34, 0x00}},
              false,
              {{0x27, 0x08, 0x08, 0xF8, 0x13, 0x12, 0x34}}},
-        Case{"FrameAfterCompletedFrameStartsClean", {kAck, kAck}, false, {kAck, kAck}}),
+        Case{"FrameAfterCompletedFrameStartsClean", {kAck, kAck}, false, {kAck, kAck}},
+        // A late reply and the next one read together: both are handed on, each with its LEN.
+        Case{"TwoFramesInOneRead",
+             {join({0x27, 0x08, 0x08, 0xF8, 0x13, 0x12, 0x34, 0x00}, kAck)},
+             false,
+             {{0x27, 0x08, 0x08, 0xF8, 0x13, 0x12, 0x34, 0x00}, kAck}},
+        Case{"AFrameAndTheStartOfTheNext",
+             {join(kAck, Bytes(identReply().begin(), identReply().begin() + 20)),
+              Bytes(identReply().begin() + 20, identReply().end())},
+             false,
+             {kAck, identReply()}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReceivePath, AFrameIsHandedOnWithItsLengthOnly) {
+    Collector col;
+    col.rx.receive(join(kAck, {0x01, 0x02}));
+    ASSERT_EQ(col.frames.size(), 1u);
+    EXPECT_EQ(col.frames[0], kAck);
+}
+
+// A handler that empties the path (the checksum request does) drops what came after its frame:
+// it belongs to earlier commands.
+TEST(ReceivePath, BytesAfterAFrameGoWhenItsHandlerEmptiesThePath) {
+    std::vector<Bytes> frames;
+    ReceivePath* path = nullptr;
+    ReceivePath rx([&](std::span<const std::uint8_t> f) {
+        frames.emplace_back(f.begin(), f.end());
+        path->clear();
+    });
+    path = &rx;
+    rx.receive(join(kAck, kAck));
+    EXPECT_EQ(frames.size(), 1u);
+    EXPECT_FALSE(rx.frameStarted());
+}
 
 TEST(ReceivePath, AckSplitThreeAndThreeIsReadWholeAtThresholdSix) {
     Collector col;

@@ -16,6 +16,7 @@ std::chrono::milliseconds ReceivePath::settleDelay() const {
 void ReceivePath::clear() {
     m_buffer.assign(1, 0);
     m_frameStarted = false;
+    ++m_clears;
 }
 
 // Header: 0x27 0x08 LEN 256-LEN. A LEN below six cannot hold a reply code and
@@ -35,6 +36,15 @@ bool ReceivePath::acceptHeader() {
 }
 
 void ReceivePath::receive(std::span<const std::uint8_t> bytes) {
+    std::vector<std::uint8_t> read(bytes.begin(), bytes.end());
+    while (!read.empty()) read = receiveRead(read);
+}
+
+// One read: the frame it completes is handed on with its LEN bytes. Bytes after them came in
+// the same read (a late reply and the next one together): they are read as the start of the
+// next reply, unless handing the frame on emptied the path (what was waiting then belongs to
+// earlier commands).
+std::vector<std::uint8_t> ReceivePath::receiveRead(std::span<const std::uint8_t> bytes) {
     if (m_frameStarted) {
         m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
     } else {
@@ -57,11 +67,15 @@ void ReceivePath::receive(std::span<const std::uint8_t> bytes) {
         }
     }
 
-    if (m_frameStarted && static_cast<int>(m_buffer.size()) >= m_length) {
-        const std::vector<std::uint8_t> frame = std::move(m_buffer);
-        clear();
-        m_onFrame(frame);
-    }
+    if (!m_frameStarted || static_cast<int>(m_buffer.size()) < m_length) return {};
+    std::vector<std::uint8_t> frame = std::move(m_buffer);
+    std::vector<std::uint8_t> rest(frame.begin() + m_length, frame.end());
+    frame.resize(static_cast<std::size_t>(m_length));
+    clear();
+    const std::uint64_t clears = m_clears;
+    m_onFrame(frame);
+    if (m_clears != clears) return {};
+    return rest;
 }
 
 }  // namespace tarnel

@@ -20,7 +20,8 @@ public:
     // an acknowledge, so programming runs at the speed of the wire.
     [[nodiscard]] std::chrono::milliseconds settleDelay() const;
 
-    // One receive event: all bytes waiting at the port.
+    // One receive event: all bytes waiting at the port. A frame is handed on with its LEN bytes;
+    // bytes after it in the same read start the next frame.
     void receive(std::span<const std::uint8_t> bytes);
 
     // Empties the buffer and returns to idle.
@@ -41,6 +42,8 @@ public:
 
 private:
     bool acceptHeader();
+    // Takes one read; returns the bytes left after a frame it completed.
+    std::vector<std::uint8_t> receiveRead(std::span<const std::uint8_t> bytes);
 
     FrameHandler m_onFrame;
     std::vector<std::uint8_t> m_buffer{0};
@@ -49,6 +52,7 @@ private:
     int m_length = 0;
     bool m_resyncAllowed = false;
     std::uint32_t m_headersSeen = 0;
+    std::uint64_t m_clears = 0;  // how often the path was emptied
 };
 
 }  // namespace tarnel
