@@ -36,23 +36,38 @@ constexpr int kRunLimitMs = 60000;
 
 enum class Fault { LostOnce, LostTwice, Corrupted, Late, Silent };
 
-// A command of the update: the Nth frame of its code, and the guard that waits for its reply.
+// A command of the update: the Nth frame of its code, the guard that waits for its reply, and
+// the guard of the command that its expiry sends.
 struct Step {
     const char* name;
     const char* family;
     int code;
     int nth;
     int guardMs;
+    int nextGuardMs;
 };
 
+// clang-format off
 constexpr Step kSteps[] = {
-    {"ProgrammingMode", "oribel", 0x11, 1, 1500}, {"Erase1", "oribel", 0x14, 1, 1500},
-    {"Erase2", "oribel", 0x14, 2, 1500},          {"Erase3", "oribel", 0x14, 3, 1500},
-    {"Erase4", "oribel", 0x14, 4, 1500},          {"Erase5", "oribel", 0x14, 5, 1500},
-    {"Erase6", "oribel", 0x14, 6, 1500},          {"DataBlock", "oribel", 0x12, 5, 500},
-    {"PageEnd", "saldon", 0x16, 3, 2000},         {"Bootstrap", "oribel", 0x15, 1, 1500},
-    {"Checksum", "oribel", 0x13, 1, 3000},        {"Finish", "oribel", 0x1F, 1, 1500},
+    {"ProgrammingMode", "oribel", 0x11, 1, 1500, 1500},
+    {"Erase1",          "oribel", 0x14, 1, 1500, 1500},
+    {"Erase2",          "oribel", 0x14, 2, 1500, 1500},
+    {"Erase3",          "oribel", 0x14, 3, 1500, 1500},
+    {"Erase4",          "oribel", 0x14, 4, 1500, 1500},
+    {"Erase5",          "oribel", 0x14, 5, 1500, 1500},
+    {"Erase6",          "oribel", 0x14, 6, 1500, 1500},
+    {"DataBlock",       "oribel", 0x12, 5,  500,  500},
+    {"PageEnd",         "saldon", 0x16, 3, 2000, 2000},
+    {"Bootstrap",       "oribel", 0x15, 1, 1500,  500},
+    {"Checksum",        "oribel", 0x13, 1, 3000, 3000},
+    {"Finish",          "oribel", 0x1F, 1, 1500, 1500},
 };
+// clang-format on
+
+// A late reply arrives after its guard has expired and well before the next one does.
+int lateMs(const Step& step) {
+    return step.guardMs + std::min(500, step.nextGuardMs / 2);
+}
 
 // How a run must end: 0 and "Device Programmed Successfully", or 1 and the activity line.
 struct Outcome {
@@ -164,7 +179,7 @@ QStringList faultOptions(const Row& row) {
         case Fault::Corrupted:
             return {"--corrupt-reply", at};
         case Fault::Late:
-            return {"--delay-reply", QString::number(row.step->guardMs + 500) + ":" + at};
+            return {"--delay-reply", QString::number(lateMs(*row.step)) + ":" + at};
         case Fault::Silent:
             return {"--silent-after", at};
     }
