@@ -12,8 +12,8 @@
 
 // Part files of a generated firmware build (GMAIN.HEX, GDATA01.HEX [, GDATA02.HEX,
 // GDATA03.HEX]) as a compiler run would leave them, within what the combining accepts:
-//  - GMAIN holds the identity at 0x4000 (family code, COUNTRY, SOFTWARE, VERSION, restriction
-//    code 0) and its top region 0xF600..0xFFFF;
+//  - GMAIN starts with the identity at 0x4000 (family code, COUNTRY, SOFTWARE, VERSION, restriction
+//    code 0) and its top region 0xF600..0xFFFF, at least the line at 0xFFF0;
 //  - nothing but erased bytes in 0x0000..0x000F; the line at 0x0500 is never one full record
 //    (a short record just before it would be left out);
 //  - GMAIN's own lines at 0x9000..0x99FF are erased or absent where the top region has the
@@ -22,7 +22,8 @@
 namespace tarnel::testing {
 
 enum class PartBuildShape {
-    Full,    // every line 0x0010..0xFFF0 of every part as one 16-byte record, in order
+    Full,    // every line of every part (GMAIN from 0x4000, data parts from 0x0010) as one
+             // 16-byte record, in order
     Varied,  // gaps, erased lines, lines split into short records, runs out of order
 };
 
@@ -66,9 +67,15 @@ private:
         std::vector<Line> content(kLines);
         const bool full = m_shape == PartBuildShape::Full;
         bool erasedRun = false;
-        for (unsigned i = 1; i < kLines; ++i) {
-            if (!full && pick(0, 40) == 0) {  // a gap of some lines
-                i += pick(1, 300);
+        // The main program starts at its identity; data parts use the whole segment.
+        const unsigned firstLine = index == 0 ? 0x400 : 1;
+        for (unsigned i = firstLine; i < kLines; ++i) {
+            // The main program's top region misses a line now and then, elsewhere gaps of up
+            // to 300 lines.
+            const bool topOfMain = index == 0 && i >= 0xF60;
+            if (!full && topOfMain && pick(0, 7) == 0) continue;
+            if (!full && !topOfMain && pick(0, 40) == 0) {
+                i = std::min(i + pick(1, 300), index == 0 ? 0xF60u : kLines);
                 if (i >= kLines) break;
             }
             if (pick(0, 30) == 0) erasedRun = !erasedRun;
@@ -76,6 +83,11 @@ private:
             content[i] = erasedRun ? erasedLine() : codeLine();
         }
         if (index == 0) {
+            // The reset and interrupt vectors at the top are always there.
+            if (!present[kLines - 1]) {
+                present[kLines - 1] = true;
+                content[kLines - 1] = codeLine();
+            }
             // The identity: family code, COUNTRY (10), SOFTWARE (10), VERSION (4), id code.
             const std::string identity = std::string(1, m_family == Family::Saldon ? '\2' : '\1') +
                                          "EURO      COMBINED  4.6c" + std::string(1, '\0');
