@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "CombineCommand.h"
 #include "DeviceCommands.h"
 #include "HexInfo.h"
 
@@ -15,6 +16,7 @@ constexpr const char* kUsage =
     "  tarnel-cli identify  --port PORT [--json]\n"
     "  tarnel-cli hex-info  FILE [--json] [--blocks]\n"
     "  tarnel-cli flash     FILE --port PORT [--trace TRACEFILE]\n"
+    "  tarnel-cli combine   oribel|saldon DIR\n"
     "PORT is a device path (/dev/ttyUSB0, a pty) or a port number 1..6 mapped as in the\n"
     "window (ports.ini beside the program). Exit codes: 0 success, 1 the device or operation\n"
     "failed, 2 usage error, 3 bad input file.\n";
@@ -52,6 +54,7 @@ int main(int argc, char* argv[]) {
     }
     const std::string command = argv[1];
     if (command == "hex-info") return hexInfo(argc, argv);
+    if (command == "combine") return tarnel::combineCommand(argc, argv, std::cout, std::cerr);
 
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();

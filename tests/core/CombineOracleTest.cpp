@@ -43,7 +43,9 @@ std::string srecCombined(const TempDir& dir, Family family) {
     const auto names = partFileNames(family);
     const std::string d = dir.path().string() + "/";
     const std::string main = "'" + d + std::string(names[0]) + "' -intel";
-    if (!run("srec_cat -disable-sequence-warnings " + main + " -crop 0xF600 0x10000 -o '" + d + "top.hex' -intel")) return {};
+    if (!run("srec_cat -disable-sequence-warnings " + main + " -crop 0xF600 0x10000 -o '" + d +
+             "top.hex' -intel"))
+        return {};
     if (!run("srec_cat '" + d + "top.hex' -intel -fill 0xFF -within '" + d +
              "top.hex' -intel -range-pad 16 -offset -0x6600 -o '" + d + "copy.hex' -intel"))
         return {};
