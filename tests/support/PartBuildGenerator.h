@@ -12,7 +12,8 @@
 
 // Part files of a generated firmware build (GMAIN.HEX, GDATA01.HEX [, GDATA02.HEX,
 // GDATA03.HEX]) as a compiler run would leave them, within what the combining accepts:
-//  - GMAIN starts with the identity at 0x4000 (family code, COUNTRY, SOFTWARE, VERSION, restriction
+//  - GMAIN's code starts with the identity at 0x4000 (family code, COUNTRY, SOFTWARE, VERSION,
+//  restriction
 //    code 0) and its top region 0xF600..0xFFFF, at least the line at 0xFFF0;
 //  - nothing but erased bytes in 0x0000..0x000F; the line at 0x0500 is never one full record
 //    (a short record just before it would be left out);
@@ -22,8 +23,8 @@
 namespace tarnel::testing {
 
 enum class PartBuildShape {
-    Full,    // every line of every part (GMAIN from 0x4000, data parts from 0x0010) as one
-             // 16-byte record, in order
+    Full,    // every line 0x0010..0xFFF0 of every part as one 16-byte record, in order (GMAIN
+             // erased below 0x4000)
     Varied,  // gaps, erased lines, lines split into short records, runs out of order
 };
 
@@ -81,6 +82,12 @@ private:
             if (pick(0, 30) == 0) erasedRun = !erasedRun;
             present[i] = true;
             content[i] = erasedRun ? erasedLine() : codeLine();
+        }
+        if (index == 0 && full) {
+            for (unsigned i = 1; i < firstLine; ++i) {
+                present[i] = true;
+                content[i] = erasedLine();
+            }
         }
         if (index == 0) {
             // The reset and interrupt vectors at the top are always there.
