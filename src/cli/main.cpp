@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CombineCommand.h"
+#include "ConfigCommands.h"
 #include "DeviceCommands.h"
 #include "HexInfo.h"
 
@@ -16,6 +17,7 @@ constexpr const char* kUsage =
     "  tarnel-cli identify  --port PORT [--json]\n"
     "  tarnel-cli hex-info  FILE [--json] [--blocks]\n"
     "  tarnel-cli flash     FILE --port PORT [--trace TRACEFILE]\n"
+    "  tarnel-cli config read --port PORT [--json] [--trace TRACEFILE]\n"
     "  tarnel-cli combine   oribel|saldon DIR\n"
     "PORT is a device path (/dev/ttyUSB0, a pty) or a port number 1..6 mapped as in the\n"
     "window (ports.ini beside the program). Exit codes: 0 success, 1 the device or operation\n"
@@ -61,6 +63,7 @@ int main(int argc, char* argv[]) {
     args.removeAt(1);  // the parser sees "tarnel-cli --port ..."
     if (command == "identify") return runIdentify(args);
     if (command == "flash") return runFlash(args);
+    if (command == "config") return runConfig(args);
     std::fprintf(stderr, "unknown command %s\n%s", command.c_str(), kUsage);
     return 2;
 }

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Ports.h"
+#include "config/ConfigRecord.h"
 #include "image/FirmwareImage.h"
 
 namespace tarnel {
@@ -55,6 +57,13 @@ struct ToolState {
     // The device answered since the last three silent polls ("HARDWARE FOUND").
     bool linkFound = false;
     UpdateOutcome lastUpdateOutcome = UpdateOutcome::None;
+
+    // Configuration: the record, the last configuration reply as received, and whether the
+    // panel has been built from a reply since it was last closed (below 1: build it from the
+    // next reply; 2: built).
+    ConfigRecord configRecord;
+    std::vector<std::uint8_t> configReplyBytes;
+    std::int16_t panelBuilt = 0;
 };
 
 [[nodiscard]] constexpr const char* healthText(DeviceHealth h) {
