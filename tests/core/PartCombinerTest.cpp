@@ -584,3 +584,45 @@ TEST(PartCombiner, MissingTextsGiveTheMissingPartMessage) {
 
 }  // namespace
 }  // namespace tarnel
+
+namespace tarnel {
+namespace {
+
+// Damaged part texts (bytes replaced, removed or inserted anywhere) are refused with a message
+// naming the part, or combine when the damage still leaves clean records; never anything else.
+TEST(PartCombiner, DamagedPartTextsAreRefusedOrCombinedNeverAnythingElse) {
+    std::mt19937 rng(7);
+    const std::string good = randomLineByLinePart(rng, false, false);
+    const std::string main = partText({{0x4000, bytes(16, 1)}});
+    const char alphabet[] = ":0123456789ABCDEFaf\r\n \x1A\xFF";
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string text = good;
+        for (unsigned k = 0, edits = 1 + rng() % 3; k < edits && !text.empty(); ++k) {
+            const std::size_t at = rng() % text.size();
+            const char c = alphabet[rng() % (sizeof alphabet - 1)];
+            switch (rng() % 3) {
+                case 0:
+                    text[at] = c;
+                    break;
+                case 1:
+                    text.erase(at, 1 + rng() % 4);
+                    break;
+                default:
+                    text.insert(at, 1, c);
+            }
+        }
+        const auto outcome = combine(Family::Oribel, {main, text});
+        if (outcome.combined()) {
+            EXPECT_EQ(outcome.text.size(), 2u * 4096 * 45 + 17 + 13) << "round " << round;
+        } else {
+            ++refused;
+            EXPECT_EQ(outcome.status, CombineOutcome::Status::PartRefused) << "round " << round;
+            EXPECT_EQ(outcome.message.rfind("GDATA01.HEX ", 0), 0u) << outcome.message;
+        }
+    }
+    EXPECT_GT(refused, 250);
+}
+
+}  // namespace
+}  // namespace tarnel
