@@ -19,10 +19,6 @@ namespace tarnel {
 
 namespace {
 
-constexpr const char* kWorkingDirectoryMessage =
-    "Can't find some of the required files. Please make sure WORKING directory is setup "
-    "correctly.";
-
 CombineOutcome failure(CombineOutcome::Status status, std::string message,
                        std::string partName = {}) {
     CombineOutcome outcome;
@@ -85,7 +81,8 @@ std::variant<std::string, CombineOutcome> readPart(const std::filesystem::path& 
 CombineOutcome combinePartFiles(Family family, const std::filesystem::path& workingDirectory) {
     std::error_code ec;
     if (workingDirectory.empty() || !std::filesystem::is_directory(workingDirectory, ec)) {
-        return failure(CombineOutcome::Status::NoWorkingDirectory, kWorkingDirectoryMessage);
+        return failure(CombineOutcome::Status::NoWorkingDirectory,
+                       std::string(kRequiredFilesMissingMessage));
     }
 
     const auto names = partFileNames(family);

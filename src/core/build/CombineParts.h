@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "build/CombineOutcome.h"
 #include "image/FirmwareImage.h"
@@ -17,16 +18,21 @@ namespace tarnel {
 // never followed. No other file is deleted. Parts are read only as regular files of at most
 // kMaxPartFileBytes (a link to one is read).
 //
-// Messages: "Can't find some of the required files. Please make sure WORKING directory is
-// setup correctly." for a working directory that is not an existing folder, "Can't find
-// GMAIN.HEX" (GDATA01.HEX ...) for the first missing part, "Can't read GMAIN.HEX: why",
-// a part's refusal naming its file and line, "Can't write Gall.hex: why".
+// Messages: kRequiredFilesMissingMessage for a working directory that is not an existing
+// folder, "Can't find GMAIN.HEX" (GDATA01.HEX ...) for the first missing part, "Can't read
+// GMAIN.HEX: why", a part's refusal naming its file and line, "Can't write Gall.hex: why".
 [[nodiscard]] CombineOutcome combinePartFiles(Family family,
                                               const std::filesystem::path& workingDirectory);
 
 // The combining routines of the two build buttons.
 [[nodiscard]] CombineOutcome CombineOribelParts(const std::filesystem::path& workingDirectory);
 [[nodiscard]] CombineOutcome CombineSaldonParts(const std::filesystem::path& workingDirectory);
+
+// For a working directory that is not an existing folder, and for any other file the build
+// buttons need but cannot find there.
+inline constexpr std::string_view kRequiredFilesMissingMessage =
+    "Can't find some of the required files. Please make sure WORKING directory is setup "
+    "correctly.";
 
 // Larger than any part can reasonably be (64 KiB of data in one-byte records is under 1 MiB).
 inline constexpr std::size_t kMaxPartFileBytes = 16 * 1024 * 1024;
