@@ -13,7 +13,4 @@ namespace tarnel {
 [[nodiscard]] int runCombine(const std::string& family, const std::string& directory,
                              std::ostream& out, std::ostream& err);
 
-// The command's own argument check: exactly FAMILY and DIR after "combine", or --help.
-[[nodiscard]] int combineCommand(int argc, char* argv[], std::ostream& out, std::ostream& err);
-
 }  // namespace tarnel

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <vector>
 
 #include "CliRun.h"
 
@@ -74,14 +75,27 @@ TEST(CombineCommand, GallHexThatCannotBeWrittenExitsWithOne) {
     EXPECT_TRUE(run.err.startsWith("Can't write Gall.hex: ")) << run.err.toStdString();
 }
 
-TEST(CombineCommand, UsageErrorsExitWithTwo) {
-    EXPECT_EQ(CliRun::of({"combine"}).exitCode, 2);
-    EXPECT_EQ(CliRun::of({"combine", "oribel"}).exitCode, 2);
-    EXPECT_EQ(CliRun::of({"combine", "orbel", "."}).exitCode, 2);
-    EXPECT_EQ(CliRun::of({"combine", "oribel", ".", "extra"}).exitCode, 2);
+TEST(CombineCommand, UsageErrorsExitWithTwoAndSayWhy) {
+    struct Case {
+        QStringList args;
+        const char* err;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{"combine"}, "FAMILY and DIR are required"},
+             {{"combine", "oribel"}, "FAMILY and DIR are required"},
+             {{"combine", "orbel", "."}, "FAMILY must be oribel or saldon, not 'orbel'"},
+             {{"combine", "oribel", ".", "extra"}, "unexpected argument 'extra'"},
+             {{"combine", "oribel", ".", "--json"}, "--json does not apply to combine"},
+         }) {
+        const auto run = CliRun::of(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(c.err)) << run.err.toStdString();
+    }
     const auto help = CliRun::of({"combine", "--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.contains("combine oribel|saldon DIR")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("usage: tarnel-cli combine oribel|saldon DIR"))
+        << help.out.toStdString();
+    EXPECT_TRUE(CliRun::of({"--help"}).out.contains("combine     oribel|saldon DIR"));
 }
 
 }  // namespace
