@@ -24,6 +24,10 @@ struct ToolState {
     std::int16_t noReplyCount = 0;
     std::uint16_t deviceIdCode = 0;
     bool requestPending = false;
+    // 0 normal, 1 advanced or factory, 2 channel mode.
+    std::int16_t advancedMode = 0;
+    // Below 1: the next configuration reply builds the panel; 2 once built.
+    std::int16_t panelBuilt = 0;
     FirmwareImage image;
 };
 
