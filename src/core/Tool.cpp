@@ -15,7 +15,8 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
       m_rx([this](std::span<const std::uint8_t> frame) { onFrame(frame); }),
       m_link(port, tmrPoll, m_state, model),
       m_poller(m_link, m_state, model),
-      m_updater(m_link, m_rx, tmrPoll, tmrGuard, m_state, model) {
+      m_updater(m_link, m_rx, tmrPoll, tmrGuard, m_state, model),
+      m_config(m_link, tmrPoll, m_state, model) {
     m_model.setText(Ctl::Label7_0, "DISCONNECTED");
     m_model.setText(Ctl::Label7_1, "^ Click to load Software");
     for (Ctl c : {Ctl::cmdFlashRqt, Ctl::Label8, Ctl::cmdSend, Ctl::cmdRefresh, Ctl::cmdCalibrate,
@@ -46,7 +47,9 @@ void Tool::onFrame(std::span<const std::uint8_t> frame) {
     if (m_rx.replyCode() == frame::kIdentify) {
         m_poller.identificationReply(frame);
     } else {
+        const std::uint8_t code = m_rx.replyCode();
         m_updater.advanceUpdate(frame);
+        m_config.frameReceived(frame, code);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "Ports.h"
 #include "ToolState.h"
+#include "config/ConfigTransfer.h"
 #include "device/Poller.h"
 #include "image/HexLoader.h"
 #include "protocol/ReceivePath.h"
@@ -35,10 +36,14 @@ public:
     // Link events.
     [[nodiscard]] std::chrono::milliseconds settleDelay() const { return m_rx.settleDelay(); }
     void bytesReceived(std::span<const std::uint8_t> bytes) { m_rx.receive(bytes); }
-    void pollTimerFired() { m_poller.tick(); }
+    void pollTimerFired() {
+        m_poller.tick();
+        m_config.pollTicked();
+    }
     void guardTimerFired() { m_updater.guardExpired(); }
     void portOpenFailed(LinkSpeed speed, const std::string& error) {
         m_link.portOpenFailed(speed, error);
+        m_config.portOpenFailed(speed);
     }
 
     // cmdOpenHex: where the open dialog starts (the last file, or the program directory).
@@ -56,6 +61,9 @@ public:
     [[nodiscard]] const ToolState& state() const { return m_state; }
     [[nodiscard]] MainModel& model() { return m_model; }
     [[nodiscard]] Updater& updater() { return m_updater; }
+    // cmdRefresh, cmdApply and cmdCalibrate; the panel model plugs in with setConfigPanel.
+    [[nodiscard]] ConfigTransfer& configTransfer() { return m_config; }
+    void setConfigPanel(ConfigPanelSink* panel) { m_config.setPanel(panel); }
 
 private:
     void onFrame(std::span<const std::uint8_t> frame);
@@ -68,6 +76,7 @@ private:
     SerialLink m_link;
     Poller m_poller;
     Updater m_updater;
+    ConfigTransfer m_config;
 };
 
 }  // namespace tarnel

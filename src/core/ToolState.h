@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Ports.h"
+#include "config/ConfigRecord.h"
 #include "image/FirmwareImage.h"
 
 namespace tarnel {
@@ -26,9 +28,14 @@ struct ToolState {
     bool requestPending = false;
     // 0 normal, 1 advanced or factory, 2 channel mode.
     std::int16_t advancedMode = 0;
-    // Below 1: the next configuration reply builds the panel; 2 once built.
-    std::int16_t panelBuilt = 0;
     FirmwareImage image;
+
+    // Configuration: the record, the last configuration reply as received, and whether the
+    // panel has been built from a reply since it was last closed (below 1: build it from the
+    // next reply; 2: built).
+    ConfigRecord configRecord;
+    std::vector<std::uint8_t> configReplyBytes;
+    std::int16_t panelBuilt = 0;
 };
 
 }  // namespace tarnel

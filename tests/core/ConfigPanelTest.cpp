@@ -55,10 +55,10 @@ protected:
         return r;
     }
 
-    ConfigRecord record;
     ToolState state;
+    ConfigRecord& record = state.configRecord;
     MainModel model;
-    ConfigPanel panel{record, state, model, "/prog"};
+    ConfigPanel panel{state, model, "/prog"};
 };
 
 // ---- opening, building and closing ----

@@ -59,10 +59,10 @@ struct Case {
 
 class InterfaceRuleTest : public ::testing::TestWithParam<Case> {
 protected:
-    ConfigRecord record;
     ToolState state;
+    ConfigRecord& record = state.configRecord;
     MainModel model;
-    ConfigPanel panel{record, state, model, "/prog"};
+    ConfigPanel panel{state, model, "/prog"};
 };
 
 TEST_P(InterfaceRuleTest, EachInterfaceShowsHidesAndKeepsItsRows) {
@@ -93,10 +93,10 @@ class InterfaceRuleEffects : public ::testing::Test {
 protected:
     void SetUp() override { model.setEnabled(Ctl::cmdApply, false); }
 
-    ConfigRecord record;
     ToolState state;
+    ConfigRecord& record = state.configRecord;
     MainModel model;
-    ConfigPanel panel{record, state, model, "/prog"};
+    ConfigPanel panel{state, model, "/prog"};
 };
 
 TEST_F(InterfaceRuleEffects, BezelListIsNeverTouchedByTheRule) {

@@ -1,68 +1,84 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
-#include <span>
 #include <string_view>
 
 namespace tarnel {
 
-// One coded value of a configuration field and the panel text that stands for it.
-struct CodeText {
-    int code;
-    std::string_view text;
-};
-
-// The panel texts of the coded configuration fields. Where the text the panel shows differs
-// from the text it recognises when read back ("None" / "NONE", "Stay ON" / "Stays ON"), the
-// field has a shown table and a read table: a shown "None" or "Stay ON" reads back as no match,
-// which leaves the field's value as it was.
+// The panel's words for the record's coded values. "Shown" texts are what the panel writer
+// puts in a list; "code" functions are what the panel reader recognises. The two differ on
+// purpose for pulse setting 0 ("None" shown, "NONE" read) and bezel 8 ("Stay ON" shown,
+// "Stays ON" read), so those shown texts read back as no match and keep the value.
 namespace config_text {
 
-inline constexpr std::array<CodeText, 8> kInterface{{{0, "Pulse"},
-                                                     {1, "Parallel"},
-                                                     {2, "Serial 600 baud"},
-                                                     {3, "RS232 / USB"},
-                                                     {4, "MDB (NAMA)"},
-                                                     {5, "Parallel, Binary"},
-                                                     {6, "Single Price"},
-                                                     {8, "ICT002"}}};
+inline constexpr std::string_view kPleaseSelect = "Please Select";
 
-inline constexpr std::array<CodeText, 5> kPulseShown{
-    {{0, "None"}, {1, "One pulse"}, {2, "Two pulses"}, {4, "Four pulses"}, {10, "Ten pulses"}}};
-inline constexpr std::array<CodeText, 5> kPulseRead{
-    {{0, "NONE"}, {1, "One pulse"}, {2, "Two pulses"}, {4, "Four pulses"}, {10, "Ten pulses"}}};
+// The fixed items of the nine lists, in the order they are added (position is not the code).
+inline constexpr std::array<std::string_view, 8> kInterfaceItems{
+    "Pulse",       "Parallel",   "Parallel, Binary", "Serial 600 baud",
+    "RS232 / USB", "MDB (NAMA)", "Single Price",     "ICT002"};
+inline constexpr std::array<std::string_view, 3> kEnableItems{
+    "Always Enabled", "Active Low Enabled", "Active High Enabled"};
+inline constexpr std::array<std::string_view, 4> kPulseItems{"One pulse", "Two pulses",
+                                                             "Four pulses", "Ten pulses"};
+inline constexpr std::array<std::string_view, 2> kAcceptanceItems{"2-way acceptance",
+                                                                  "4-way acceptance"};
+inline constexpr std::array<std::string_view, 2> kPulseRateItems{"Fast Pulse Rate",
+                                                                 "Slow Pulse Rate"};
+inline constexpr std::array<std::string_view, 2> kAlarmSignalItems{"Active High", "Active Low"};
+inline constexpr std::array<std::string_view, 4> kPullbackItems{"LOW Security", "MED Security",
+                                                                "HIGH Security", "OFF"};
+inline constexpr std::array<std::string_view, 2> kVentItems{"Active High", "Active Low"};
+inline constexpr std::array<std::string_view, 4> kBezelItems{"Flash Once", "Flash Twice",
+                                                             "Stays ON", "Custom"};
 
-inline constexpr std::array<CodeText, 2> kPulseRate{
-    {{1, "Fast Pulse Rate"}, {0, "Slow Pulse Rate"}}};
+// Captions of the option buttons the record's values stand for.
+inline constexpr std::string_view kBatteryMode1 = "Wake up by VMC";             // OptionBat1
+inline constexpr std::string_view kBatteryMode2 = "Wake up by Note Insertion";  // OptionBat2
+inline constexpr std::string_view kStickyHold = "YES Hold it";                  // Option1(0)
+inline constexpr std::string_view kStickyReject = "NO Reject it completely";    // Option1(1)
 
-inline constexpr std::array<CodeText, 4> kPullback{
-    {{0, "OFF"}, {1, "LOW Security"}, {2, "MED Security"}, {3, "HIGH Security"}}};
+// interfaceType: 7 and other unlisted codes have no text, and no text gives them.
+[[nodiscard]] std::optional<std::string_view> interfaceText(int code);
+[[nodiscard]] std::optional<std::int16_t> interfaceCode(std::string_view text);
 
-inline constexpr std::array<CodeText, 4> kBezelShown{
-    {{0, "Flash Once"}, {4, "Flash Twice"}, {8, "Stay ON"}, {12, "Custom"}}};
-inline constexpr std::array<CodeText, 4> kBezelRead{
-    {{0, "Flash Once"}, {4, "Flash Twice"}, {8, "Stays ON"}, {12, "Custom"}}};
+// pulseSetting: 0 is shown "None" but read from "NONE".
+[[nodiscard]] std::optional<std::string_view> pulseSettingShown(int code);
+[[nodiscard]] std::optional<std::int16_t> pulseSettingCode(std::string_view text);
 
-// twoWayAcceptance: any text other than "2-way acceptance" reads as 0.
-inline constexpr std::array<CodeText, 2> kAcceptance{
-    {{4, "2-way acceptance"}, {0, "4-way acceptance"}}};
+// pullbackSecurity 0..3.
+[[nodiscard]] std::optional<std::string_view> pullbackText(int code);
+[[nodiscard]] std::optional<std::uint8_t> pullbackCode(std::string_view text);
 
-// lstVent and lstAlarmSignal: any text other than "Active High" reads as low.
-inline constexpr std::string_view kActiveHigh = "Active High";
-inline constexpr std::string_view kActiveLow = "Active Low";
+// bezelMode 0/4/8/12: 8 is shown "Stay ON" but read from "Stays ON".
+[[nodiscard]] std::optional<std::string_view> bezelShown(int value);
+[[nodiscard]] std::optional<std::uint8_t> bezelCode(std::string_view text);
 
-// lstEnable: "Always Enabled" stands for alwaysEnabled 2; the other two texts for
-// enableActiveHigh 64 or 0 while alwaysEnabled is 0.
-inline constexpr std::string_view kAlwaysEnabled = "Always Enabled";
-inline constexpr std::string_view kActiveHighEnabled = "Active High Enabled";
-inline constexpr std::string_view kActiveLowEnabled = "Active Low Enabled";
+// pulseRateFast: 1 fast, 0 slow.
+[[nodiscard]] std::string_view pulseRateText(int value);
+[[nodiscard]] std::optional<std::uint8_t> pulseRateCode(std::string_view text);
+
+// twoWayAcceptance: 4 "2-way acceptance", anything else "4-way acceptance"; reading gives 4 for
+// "2-way acceptance" and 0 for any other text.
+[[nodiscard]] std::string_view acceptanceText(int value);
+[[nodiscard]] std::uint8_t acceptanceCode(std::string_view text);
+
+// ventActiveHigh and alarmActiveHigh: "Active High" or "Active Low"; reading: only
+// "Active High" is high.
+[[nodiscard]] std::string_view signalText(bool activeHigh);
+[[nodiscard]] bool signalIsHigh(std::string_view text);
+
+// lstEnable from alwaysEnabled and enableActiveHigh.
+[[nodiscard]] std::string_view enableLogicText(int alwaysEnabled, int enableActiveHigh);
+// What lstEnable's text gives: "Always Enabled" keeps enableActiveHigh as it was (nullopt).
+struct EnableLogic {
+    std::uint8_t alwaysEnabled = 0;
+    std::optional<std::uint8_t> enableActiveHigh;
+};
+[[nodiscard]] EnableLogic enableLogicCode(std::string_view text);
 
 }  // namespace config_text
-
-// The text of a code, or nothing for a code the table does not hold.
-[[nodiscard]] std::optional<std::string_view> textOfCode(std::span<const CodeText> table, int code);
-// The code of an exact text, or nothing for a text the table does not hold.
-[[nodiscard]] std::optional<int> codeOfText(std::span<const CodeText> table, std::string_view text);
 
 }  // namespace tarnel

@@ -25,27 +25,22 @@ constexpr const char* kClosedCaption = "&Configuration";
 constexpr int kUvShownForZero = config_default::kUvSensitivityShownForZero;
 constexpr int kBatteryTimerForEmpty = config_default::kBatteryOffTimer;
 
-// The fixed items of the nine lists, in the order they are added when the panel is built.
+// The nine lists with their fixed items, in the order they are added when the panel is built.
 struct ListItems {
     Pc list;
-    std::vector<std::string> items;
+    std::span<const std::string_view> items;
 };
-const std::vector<ListItems>& listTable() {
-    static const std::vector<ListItems> kLists{
-        {Pc::lstInterface,
-         {"Pulse", "Parallel", "Parallel, Binary", "Serial 600 baud", "RS232 / USB", "MDB (NAMA)",
-          "Single Price", "ICT002"}},
-        {Pc::lstEnable, {"Always Enabled", "Active Low Enabled", "Active High Enabled"}},
-        {Pc::lstPulse, {"One pulse", "Two pulses", "Four pulses", "Ten pulses"}},
-        {Pc::lstAcceptance, {"2-way acceptance", "4-way acceptance"}},
-        {Pc::lstPulseRate, {"Fast Pulse Rate", "Slow Pulse Rate"}},
-        {Pc::lstAlarmSignal, {"Active High", "Active Low"}},
-        {Pc::lstPullbackdetection, {"LOW Security", "MED Security", "HIGH Security", "OFF"}},
-        {Pc::lstVent, {"Active High", "Active Low"}},
-        {Pc::lstBezel, {"Flash Once", "Flash Twice", "Stays ON", "Custom"}},
-    };
-    return kLists;
-}
+constexpr std::array kLists{
+    ListItems{Pc::lstInterface, config_text::kInterfaceItems},
+    ListItems{Pc::lstEnable, config_text::kEnableItems},
+    ListItems{Pc::lstPulse, config_text::kPulseItems},
+    ListItems{Pc::lstAcceptance, config_text::kAcceptanceItems},
+    ListItems{Pc::lstPulseRate, config_text::kPulseRateItems},
+    ListItems{Pc::lstAlarmSignal, config_text::kAlarmSignalItems},
+    ListItems{Pc::lstPullbackdetection, config_text::kPullbackItems},
+    ListItems{Pc::lstVent, config_text::kVentItems},
+    ListItems{Pc::lstBezel, config_text::kBezelItems},
+};
 
 // The edit-click rule's counter and modified flag per control.
 struct EditClick {
@@ -132,9 +127,11 @@ std::string displayName(Pc c) {
 
 }  // namespace
 
-ConfigPanel::ConfigPanel(ConfigRecord& record, ToolState& state, MainModel& model,
-                         std::filesystem::path programDir)
-    : m_record(record), m_state(state), m_model(model), m_programDir(std::move(programDir)) {
+ConfigPanel::ConfigPanel(ToolState& state, MainModel& model, std::filesystem::path programDir)
+    : m_state(state),
+      m_record(state.configRecord),
+      m_model(model),
+      m_programDir(std::move(programDir)) {
     for (std::size_t i = 0; i < kPanelControlCount; ++i) {
         const PanelControlInfo& info = panelControlInfo(static_cast<Pc>(i));
         auto& s = m_states[i];
@@ -147,7 +144,7 @@ ConfigPanel::ConfigPanel(ConfigRecord& record, ToolState& state, MainModel& mode
             case PanelKind::Slider:
                 break;
             case PanelKind::List:
-                s.text = kPleaseSelect;
+                s.text = std::string(config_text::kPleaseSelect);
                 break;
             default:
                 s.text = std::string(info.caption);
@@ -322,9 +319,9 @@ void ConfigPanel::hidePanelParts() {
 }
 
 void ConfigPanel::emptyLists() {
-    for (const ListItems& l : listTable()) {
+    for (const ListItems& l : kLists) {
         setItems(l.list, {});
-        setText(l.list, kPleaseSelect);
+        setText(l.list, std::string(config_text::kPleaseSelect));
     }
 }
 
@@ -344,7 +341,8 @@ void ConfigPanel::fillPanel() {
     m_channelClicks.fill(1);
     std::fill(m_record.fieldModified.begin(),
               m_record.fieldModified.begin() + modified::kClearedByFill, false);
-    for (const ListItems& l : listTable()) setItems(l.list, l.items);
+    for (const ListItems& l : kLists)
+        setItems(l.list, std::vector<std::string>(l.items.begin(), l.items.end()));
     showConfig();
 }
 
@@ -384,27 +382,23 @@ void ConfigPanel::tabClick(int tab) {
 
 void ConfigPanel::showConfig() {
     const ConfigRecord& r = m_record;
-    if (const auto t = textOfCode(config_text::kInterface, r.interfaceType)) {
+    if (const auto t = config_text::interfaceText(r.interfaceType)) {
         setText(Pc::lstInterface, std::string(*t));
         interfaceRule();
     } else {
         // No interface is selected, so that reading back keeps the code instead of taking
         // the interface an earlier record left in the list.
-        setText(Pc::lstInterface, kPleaseSelect);
+        setText(Pc::lstInterface, std::string(config_text::kPleaseSelect));
     }
-    if (const auto t = textOfCode(config_text::kPulseRate, r.pulseRateFast))
-        setText(Pc::lstPulseRate, std::string(*t));
-    if (const auto t = textOfCode(config_text::kPulseShown, r.pulseSetting))
+    setText(Pc::lstPulseRate, std::string(config_text::pulseRateText(r.pulseRateFast)));
+    if (const auto t = config_text::pulseSettingShown(r.pulseSetting))
         setText(Pc::lstPulse, std::string(*t));
-    if (const auto t = textOfCode(config_text::kPullback, r.pullbackSecurity))
+    if (const auto t = config_text::pullbackText(r.pullbackSecurity))
         setText(Pc::lstPullbackdetection, std::string(*t));
-    if (const auto t = textOfCode(config_text::kBezelShown, r.bezelMode))
-        setText(Pc::lstBezel, std::string(*t));
+    if (const auto t = config_text::bezelShown(r.bezelMode)) setText(Pc::lstBezel, std::string(*t));
     if (m_model.visible(Ctl::txtSerial))
         m_model.setText(Ctl::txtSerial, statusSerial().substr(0, 10));
-    setText(Pc::lstAcceptance, r.twoWayAcceptance == options_a::kTwoWayAcceptance
-                                   ? "2-way acceptance"
-                                   : "4-way acceptance");
+    setText(Pc::lstAcceptance, std::string(config_text::acceptanceText(r.twoWayAcceptance)));
     setText(Pc::Text1, r.mdbCountryCode);
     setText(Pc::Text2, decimal(r.mdbScale));
     setText(Pc::Text3, decimal(r.mdbDecimal));
@@ -438,15 +432,12 @@ void ConfigPanel::showConfig() {
     m_uvSensitivityKept = uv > kSliderMax;
 
     const bool alarmHigh = r.alarmActiveHigh != 0;
-    setText(Pc::lstAlarmSignal,
-            std::string(alarmHigh ? config_text::kActiveHigh : config_text::kActiveLow));
+    setText(Pc::lstAlarmSignal, std::string(config_text::signalText(alarmHigh)));
     setPicture(Pc::imgAlarmSignal, alarmHigh ? kHighPicture : kLowPicture);
-    setText(Pc::lstVent,
-            std::string(r.ventActiveHigh ? config_text::kActiveHigh : config_text::kActiveLow));
+    setText(Pc::lstVent, std::string(config_text::signalText(r.ventActiveHigh)));
     setPicture(Pc::ImgVendSignal, r.ventActiveHigh ? kHighPicture : kLowPicture);
-    setText(Pc::lstEnable, std::string(r.alwaysEnabled != 0      ? config_text::kAlwaysEnabled
-                                       : r.enableActiveHigh != 0 ? config_text::kActiveHighEnabled
-                                                                 : config_text::kActiveLowEnabled));
+    setText(Pc::lstEnable,
+            std::string(config_text::enableLogicText(r.alwaysEnabled, r.enableActiveHigh)));
     if (r.stickyBill != 0)
         selectOption(Pc::Option1_0, Pc::Option1_1);
     else
@@ -469,6 +460,15 @@ void ConfigPanel::showSlider(int position) {
 // ---- panel to record ----
 
 std::optional<ReadPanelFailure> ConfigPanel::readPanel() {
+    return readPanelInto(m_record);
+}
+
+std::optional<std::string> ConfigPanel::readPanel(ConfigRecord& record) {
+    if (auto failure = readPanelInto(record)) return failure->message;
+    return std::nullopt;
+}
+
+std::optional<ReadPanelFailure> ConfigPanel::readPanelInto(ConfigRecord& r) {
     // Corrections made in place, as the panel reader always did.
     if (checked(Pc::chkBattery) && text(Pc::txtPower).empty())
         setText(Pc::txtPower, decimal(kBatteryTimerForEmpty));
@@ -527,27 +527,16 @@ std::optional<ReadPanelFailure> ConfigPanel::readPanel() {
             Pc::Text1, "ISO Code (Text1) must be 3 or 4 digits; it reads \"" + country + "\"."};
     country.insert(0, 4 - country.size(), '0');
 
-    ConfigRecord& r = m_record;
-    if (const auto c = codeOfText(config_text::kInterface, text(Pc::lstInterface)))
-        r.interfaceType = static_cast<std::int16_t>(*c);
-    if (const auto c = codeOfText(config_text::kPulseRate, text(Pc::lstPulseRate)))
-        r.pulseRateFast = static_cast<std::uint8_t>(*c);
-    if (const auto c = codeOfText(config_text::kPulseRead, text(Pc::lstPulse)))
-        r.pulseSetting = static_cast<std::int16_t>(*c);
-    if (const auto c = codeOfText(config_text::kPullback, text(Pc::lstPullbackdetection)))
-        r.pullbackSecurity = static_cast<std::uint8_t>(*c);
-    if (const auto c = codeOfText(config_text::kBezelRead, text(Pc::lstBezel)))
-        r.bezelMode = static_cast<std::uint8_t>(*c);
-    r.twoWayAcceptance =
-        text(Pc::lstAcceptance) == "2-way acceptance" ? options_a::kTwoWayAcceptance : 0;
-    if (text(Pc::lstEnable) == config_text::kAlwaysEnabled) {
-        r.alwaysEnabled = options_a::kAlwaysEnabled;
-    } else {
-        r.alwaysEnabled = 0;
-        r.enableActiveHigh = text(Pc::lstEnable) == config_text::kActiveHighEnabled
-                                 ? options_b::kEnableActiveHigh
-                                 : 0;
-    }
+    if (const auto c = config_text::interfaceCode(text(Pc::lstInterface))) r.interfaceType = *c;
+    if (const auto c = config_text::pulseRateCode(text(Pc::lstPulseRate))) r.pulseRateFast = *c;
+    if (const auto c = config_text::pulseSettingCode(text(Pc::lstPulse))) r.pulseSetting = *c;
+    if (const auto c = config_text::pullbackCode(text(Pc::lstPullbackdetection)))
+        r.pullbackSecurity = *c;
+    if (const auto c = config_text::bezelCode(text(Pc::lstBezel))) r.bezelMode = *c;
+    r.twoWayAcceptance = config_text::acceptanceCode(text(Pc::lstAcceptance));
+    const config_text::EnableLogic enable = config_text::enableLogicCode(text(Pc::lstEnable));
+    r.alwaysEnabled = enable.alwaysEnabled;
+    if (enable.enableActiveHigh) r.enableActiveHigh = *enable.enableActiveHigh;
     if (checked(Pc::Option1_0))
         r.stickyBill = options_b::kStickyBill;
     else if (checked(Pc::Option1_1))
@@ -568,9 +557,9 @@ std::optional<ReadPanelFailure> ConfigPanel::readPanel() {
     } else {
         r.batteryOffTimer = 0;
     }
-    r.ventActiveHigh = text(Pc::lstVent) == config_text::kActiveHigh;
+    r.ventActiveHigh = config_text::signalIsHigh(text(Pc::lstVent));
     r.alarmActiveHigh =
-        text(Pc::lstAlarmSignal) == config_text::kActiveHigh ? options_b::kAlarmActiveHigh : 0;
+        config_text::signalIsHigh(text(Pc::lstAlarmSignal)) ? options_b::kAlarmActiveHigh : 0;
     r.mdbCountryCode = country;
     r.mdbScale = static_cast<std::uint16_t>(std::get<std::int64_t>(scale));
     r.channelEnable = {};
@@ -677,7 +666,7 @@ void ConfigPanel::editClick(Pc c) {
 }
 
 void ConfigPanel::showSignalPicture(Pc list, Pc picture) {
-    setPicture(picture, text(list) == config_text::kActiveHigh ? kHighPicture : kLowPicture);
+    setPicture(picture, config_text::signalIsHigh(text(list)) ? kHighPicture : kLowPicture);
 }
 
 void ConfigPanel::batteryRule() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ToolState.h"
+#include "config/ConfigPanelSink.h"
 #include "config/ConfigRecord.h"
 #include "panel/PanelControl.h"
 #include "ui/MainModel.h"
@@ -49,16 +50,14 @@ struct ReadPanelFailure {
 // The configuration panel without a window: every control's state, the opening and closing,
 // FillPanel, ShowConfig and ReadPanel, the interface, edit-click, battery, UV slider and
 // security rules. A Qt view shows it; the command line drives it without one.
-class ConfigPanel {
+class ConfigPanel : public ConfigPanelSink {
 public:
     static constexpr int kEditClickEntries = 23;     // editClicks 0..22
     static constexpr int kChannelClickEntries = 21;  // channelClicks 0..20
     static constexpr int kSliderMin = 1;
     static constexpr int kSliderMax = 9;
-    static constexpr const char* kPleaseSelect = "Please Select";
 
-    ConfigPanel(ConfigRecord& record, ToolState& state, MainModel& model,
-                std::filesystem::path programDir);
+    ConfigPanel(ToolState& state, MainModel& model, std::filesystem::path programDir);
 
     void setView(PanelView* view) { m_view = view; }
     // Run when the panel is opened while the device answers (cmdRefresh).
@@ -88,16 +87,18 @@ public:
     void closePanel();
     // The closing that starts a Refresh: the panel hides and the lists empty until the
     // device's configuration builds it again.
-    void closeForRefresh();
+    void closeForRefresh() override;
     // Builds the panel and shows the record in it.
-    void fillPanel();
+    void fillPanel() override;
     // Record to panel.
     void showConfig();
     // Panel to record. Refuses, leaving the record as it was, when a box holds a text that
     // is not a number or lies outside its field.
     [[nodiscard]] std::optional<ReadPanelFailure> readPanel();
+    [[nodiscard]] std::optional<ReadPanelFailure> readPanelInto(ConfigRecord& record);
+    [[nodiscard]] std::optional<std::string> readPanel(ConfigRecord& record) override;
     // Apply sets the click counters back to 1.
-    void resetClickCounters();
+    void resetClickCounters() override;
 
     // The technician's actions.
     void tabClick(int tab);
@@ -142,8 +143,8 @@ private:
     [[nodiscard]] bool deviceFound() const;
     [[nodiscard]] std::string statusSerial() const;
 
-    ConfigRecord& m_record;
     ToolState& m_state;
+    ConfigRecord& m_record;
     MainModel& m_model;
     std::filesystem::path m_programDir;
     PanelView* m_view = nullptr;
