@@ -7,9 +7,12 @@
 #include <QPushButton>
 #include <array>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
+#include "ConfigPanelView.h"
 #include "ToolHost.h"
+#include "panel/ConfigPanel.h"
 #include "ui/MainModel.h"
 
 class QAction;
@@ -22,9 +25,11 @@ class FrmMain : public QMainWindow, public tarnel::View {
     Q_OBJECT
 public:
     explicit FrmMain(const QString& programDir, QWidget* parent = nullptr);
+    ~FrmMain() override;
 
     [[nodiscard]] ToolHost& host() { return *m_host; }
     [[nodiscard]] tarnel::MainModel& model() { return m_model; }
+    [[nodiscard]] tarnel::ConfigPanel& panel() { return *m_panel; }
 
     // tarnel::View
     void controlChanged(tarnel::Ctl c, const tarnel::ControlState& state) override;
@@ -56,4 +61,6 @@ private:
     std::array<QAction*, 6> m_mnuCom1{};
     QMenu* m_mnuComSet = nullptr;
     bool m_busyCursor = false;
+    ConfigPanelView* m_panelView = nullptr;
+    std::unique_ptr<tarnel::ConfigPanel> m_panel;
 };
