@@ -12,10 +12,12 @@
 #include "config/ConfigTransfer.h"
 #include "device/Poller.h"
 #include "image/HexLoader.h"
+#include "panel/ConfigPanel.h"
 #include "protocol/ReceivePath.h"
 #include "protocol/SerialLink.h"
 #include "settings/FlashIni.h"
 #include "ui/MainModel.h"
+#include "ui/SoftwarePanel.h"
 #include "update/Updater.h"
 
 namespace tarnel {
@@ -46,24 +48,26 @@ public:
         m_config.portOpenFailed(speed);
     }
 
-    // cmdOpenHex: where the open dialog starts (the last file, or the program directory).
-    [[nodiscard]] std::filesystem::path hexDialogStart() const;
-    enum class OpenHex { Loaded, AskAgain, Cancelled };
-    // The file the technician chose; a missing file asks whether to choose again.
-    OpenHex openHexChosen(const std::string& path);
-    // LoadHexImage: reads, identifies and analyses the file and fills the software panel.
-    HexLoadOutcome loadHexImage(const std::filesystem::path& path);
+    // The software panel: cmdOpenHex and LoadHexImage.
+    [[nodiscard]] SoftwarePanel& softwarePanel() { return m_softwarePanel; }
+    HexLoadOutcome loadHexImage(const std::filesystem::path& path) {
+        return m_softwarePanel.load(path);
+    }
 
     // cmdFlashRqt_Click.
     void flashRequest() { m_updater.flashRequest(); }
+    // An update runs: nothing else may talk to the port.
+    [[nodiscard]] bool updating() const { return m_updater.running(); }
+    // Why the update button is disabled; nothing while it is usable.
+    [[nodiscard]] std::optional<std::string> updateRefusal() const;
 
-    [[nodiscard]] ToolState& state() { return m_state; }
     [[nodiscard]] const ToolState& state() const { return m_state; }
-    [[nodiscard]] MainModel& model() { return m_model; }
-    [[nodiscard]] Updater& updater() { return m_updater; }
     // cmdRefresh, cmdApply and cmdCalibrate; the panel model plugs in with setConfigPanel.
     [[nodiscard]] ConfigTransfer& configTransfer() { return m_config; }
     void setConfigPanel(ConfigPanelSink* panel) { m_config.setPanel(panel); }
+    // The configuration panel model for a window: built on first use, plugged into the
+    // transfer, and opening it while the device answers runs Refresh.
+    [[nodiscard]] ConfigPanel& configPanel();
 
 private:
     void onFrame(std::span<const std::uint8_t> frame);
@@ -72,11 +76,13 @@ private:
     std::filesystem::path m_programDir;
     FlashIni m_settings;
     ToolState m_state;
+    SoftwarePanel m_softwarePanel;
     ReceivePath m_rx;
     SerialLink m_link;
     Poller m_poller;
     Updater m_updater;
     ConfigTransfer m_config;
+    std::optional<ConfigPanel> m_panel;
 };
 
 }  // namespace tarnel

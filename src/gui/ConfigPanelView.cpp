@@ -20,8 +20,9 @@ using tarnel::Pc;
 
 namespace {
 
-QString latin1(std::string_view s) {
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+// Texts are UTF-8 in the model.
+QString utf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
 // Colours arrive with red in the low byte.
@@ -77,15 +78,15 @@ template <typename W>
 W* ConfigPanelView::make(Pc c) {
     auto* w = new W;
     const tarnel::PanelControlInfo& info = tarnel::panelControlInfo(c);
-    w->setObjectName(latin1(info.name));
-    if (!info.toolTip.empty()) w->setToolTip(latin1(info.toolTip));
+    w->setObjectName(utf8(info.name));
+    if (!info.toolTip.empty()) w->setToolTip(utf8(info.toolTip));
     m_widgets[tarnel::indexOf(c)] = w;
     return w;
 }
 
 QLabel* ConfigPanelView::label(Pc c) {
     auto* l = make<QLabel>(c);
-    l->setText(latin1(tarnel::panelControlInfo(c).caption));
+    l->setText(utf8(tarnel::panelControlInfo(c).caption));
     return l;
 }
 
@@ -112,7 +113,7 @@ QWidget* ConfigPanelView::labelled(Pc labelControl, Pc listControl) {
 
 QWidget* ConfigPanelView::buildControlFrame(const AreaControls& area) {
     auto* frame = make<QGroupBox>(Pc::ConfigFrame);
-    frame->setTitle(latin1(tarnel::panelControlInfo(Pc::ConfigFrame).caption));
+    frame->setTitle(utf8(tarnel::panelControlInfo(Pc::ConfigFrame).caption));
     auto* grid = new QGridLayout(frame);
     grid->setHorizontalSpacing(6);
     grid->addWidget(area.cmdRefresh, 0, 0);
@@ -161,16 +162,16 @@ QWidget* ConfigPanelView::buildConfigurationPage() {
 
 QWidget* ConfigPanelView::buildBatteryFrame() {
     auto* frame = make<QGroupBox>(Pc::frmBattery);
-    frame->setTitle(latin1(tarnel::panelControlInfo(Pc::frmBattery).caption));
+    frame->setTitle(utf8(tarnel::panelControlInfo(Pc::frmBattery).caption));
     auto* h = new QHBoxLayout(frame);
     auto* chk = make<QCheckBox>(Pc::chkBattery);
-    chk->setText(latin1(tarnel::panelControlInfo(Pc::chkBattery).caption));
+    chk->setText(utf8(tarnel::panelControlInfo(Pc::chkBattery).caption));
     h->addWidget(chk);
     h->addSpacing(10);
     for (Pc c : {Pc::OptionBat1, Pc::OptionBat2}) {
         auto* option = make<QRadioButton>(c);
         option->setAutoExclusive(false);  // the model decides which one is selected
-        option->setText(latin1(tarnel::panelControlInfo(c).caption));
+        option->setText(utf8(tarnel::panelControlInfo(c).caption));
         h->addWidget(option);
     }
     h->addSpacing(10);
@@ -192,7 +193,7 @@ QWidget* ConfigPanelView::buildChannelFrames() {
     v->setContentsMargins(0, 0, 0, 0);
 
     auto* bills = make<QGroupBox>(Pc::Frame6);
-    bills->setTitle(latin1(tarnel::panelControlInfo(Pc::Frame6).caption));
+    bills->setTitle(utf8(tarnel::panelControlInfo(Pc::Frame6).caption));
     auto* bv = new QVBoxLayout(bills);
     auto* notes = label(Pc::lblEnableNotes);
     notes->setWordWrap(true);
@@ -251,7 +252,7 @@ QWidget* ConfigPanelView::buildChannelFrames() {
 
 QWidget* ConfigPanelView::signalPicture(Pc frameControl, Pc picture) {
     auto* frame = make<QGroupBox>(frameControl);
-    frame->setTitle(latin1(tarnel::panelControlInfo(frameControl).caption));
+    frame->setTitle(utf8(tarnel::panelControlInfo(frameControl).caption));
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(6, 2, 6, 6);
     auto* image = make<QLabel>(picture);
@@ -271,7 +272,7 @@ QWidget* ConfigPanelView::buildAdvancedPage() {
     auto* right = new QVBoxLayout;
     right->addWidget(buildSensorArea());
     auto* sticky = make<QGroupBox>(Pc::frmSticky);
-    sticky->setTitle(latin1(tarnel::panelControlInfo(Pc::frmSticky).caption));
+    sticky->setTitle(utf8(tarnel::panelControlInfo(Pc::frmSticky).caption));
     auto* sv = new QVBoxLayout(sticky);
     auto* question = label(Pc::lblSticky);
     question->setWordWrap(true);
@@ -279,7 +280,7 @@ QWidget* ConfigPanelView::buildAdvancedPage() {
     for (Pc c : {Pc::Option1_0, Pc::Option1_1}) {
         auto* option = make<QRadioButton>(c);
         option->setAutoExclusive(false);
-        option->setText(latin1(tarnel::panelControlInfo(c).caption));
+        option->setText(utf8(tarnel::panelControlInfo(c).caption));
         sv->addWidget(option);
     }
     right->addWidget(sticky);
@@ -299,7 +300,7 @@ QWidget* ConfigPanelView::buildAdvancedPage() {
 QWidget* ConfigPanelView::buildAdvance1() {
     // "Advance 1" is the frame's name, not a heading the technician needs.
     auto* frame = make<QGroupBox>(Pc::frmAdvance1);
-    frame->setAccessibleName(latin1(tarnel::panelControlInfo(Pc::frmAdvance1).caption));
+    frame->setAccessibleName(utf8(tarnel::panelControlInfo(Pc::frmAdvance1).caption));
     auto* grid = new QGridLayout(frame);
     grid->setHorizontalSpacing(12);
     grid->addWidget(labelled(Pc::lblAlarmSignal, Pc::lstAlarmSignal), 0, 0, Qt::AlignTop);
@@ -308,7 +309,7 @@ QWidget* ConfigPanelView::buildAdvance1() {
     grid->addWidget(signalPicture(Pc::frameAlarmSignal, Pc::imgAlarmSignal), 1, 0, Qt::AlignTop);
 
     auto* mdb = make<QGroupBox>(Pc::frameMDBAdvance);
-    mdb->setTitle(latin1(tarnel::panelControlInfo(Pc::frameMDBAdvance).caption));
+    mdb->setTitle(utf8(tarnel::panelControlInfo(Pc::frameMDBAdvance).caption));
     auto* form = new QGridLayout(mdb);
     const std::array<std::pair<Pc, Pc>, 3> rows{
         {{Pc::lblText1, Pc::Text1}, {Pc::lblText2, Pc::Text2}, {Pc::lblText3, Pc::Text3}}};
@@ -333,7 +334,7 @@ QWidget* ConfigPanelView::buildSensorArea() {
     sv->setContentsMargins(0, 0, 0, 0);
     for (Pc c : {Pc::chkUV, Pc::chkMag}) {
         auto* chk = make<QCheckBox>(c);
-        chk->setText(latin1(tarnel::panelControlInfo(c).caption));
+        chk->setText(utf8(tarnel::panelControlInfo(c).caption));
         sv->addWidget(chk);
     }
     auto* uvRow = new QHBoxLayout;
@@ -365,7 +366,7 @@ QWidget* ConfigPanelView::buildSensorArea() {
 
 QWidget* ConfigPanelView::channelBoxes(Pc frameControl, Pc heading, Pc help, Pc first, int count) {
     auto* frame = make<QGroupBox>(frameControl);
-    frame->setAccessibleName(latin1(tarnel::panelControlInfo(frameControl).caption));
+    frame->setAccessibleName(utf8(tarnel::panelControlInfo(frameControl).caption));
     auto* v = new QVBoxLayout(frame);
     auto* top = new QHBoxLayout;
     auto* title = label(heading);
@@ -415,7 +416,7 @@ void ConfigPanelView::connectModel() {
         QWidget* w = m_widgets[i];
         if (auto* box = qobject_cast<QComboBox*>(w)) {
             connect(box, &QComboBox::activated, this, [this, c, box](int index) {
-                m_panel->listChoose(c, box->itemText(index).toLatin1().toStdString());
+                m_panel->listChoose(c, box->itemText(index).toStdString());
             });
         } else if (auto* chk = qobject_cast<QCheckBox*>(w)) {
             connect(chk, &QCheckBox::clicked, this,
@@ -423,9 +424,8 @@ void ConfigPanelView::connectModel() {
         } else if (auto* option = qobject_cast<QRadioButton*>(w)) {
             connect(option, &QRadioButton::clicked, this, [this, c] { m_panel->optionClick(c); });
         } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-            connect(edit, &QLineEdit::textEdited, this, [this, c](const QString& text) {
-                m_panel->textEdited(c, text.toLatin1().toStdString());
-            });
+            connect(edit, &QLineEdit::textEdited, this,
+                    [this, c](const QString& text) { m_panel->textEdited(c, text.toStdString()); });
         }
     }
     for (int i = 0; i < tarnel::kPanelChannels; ++i)
@@ -451,7 +451,7 @@ void ConfigPanelView::panelControlChanged(Pc c, const tarnel::PanelControlState&
     switch (tarnel::panelControlInfo(c).kind) {
         case PanelKind::Button: {
             auto* b = static_cast<QPushButton*>(w);
-            b->setText(latin1(state.text));
+            b->setText(utf8(state.text));
             if (state.backColor != tarnel::kColorNone)
                 b->setStyleSheet(QStringLiteral("QPushButton { background:%1; border:1px solid "
                                                 "#777; border-radius:3px; font-weight:bold; }")
@@ -459,12 +459,12 @@ void ConfigPanelView::panelControlChanged(Pc c, const tarnel::PanelControlState&
             break;
         }
         case PanelKind::Label:
-            static_cast<QLabel*>(w)->setText(latin1(state.text));
+            static_cast<QLabel*>(w)->setText(utf8(state.text));
             break;
         case PanelKind::List: {
             auto* box = static_cast<QComboBox*>(w);
             QStringList items;
-            for (const auto& item : state.items) items << latin1(item);
+            for (const auto& item : state.items) items << utf8(item);
             QStringList current;
             for (int i = 0; i < box->count(); ++i) current << box->itemText(i);
             if (items != current) {
@@ -473,8 +473,8 @@ void ConfigPanelView::panelControlChanged(Pc c, const tarnel::PanelControlState&
             }
             // A text that is no item ("Please Select", "None", "Stay ON") shows with nothing
             // selected.
-            const int index = box->findText(latin1(state.text), Qt::MatchExactly);
-            box->setPlaceholderText(index < 0 ? latin1(state.text) : QString());
+            const int index = box->findText(utf8(state.text), Qt::MatchExactly);
+            box->setPlaceholderText(index < 0 ? utf8(state.text) : QString());
             box->setCurrentIndex(index);
             break;
         }
@@ -486,7 +486,7 @@ void ConfigPanelView::panelControlChanged(Pc c, const tarnel::PanelControlState&
             break;
         case PanelKind::TextBox: {
             auto* edit = static_cast<QLineEdit*>(w);
-            if (edit->text() != latin1(state.text)) edit->setText(latin1(state.text));
+            if (edit->text() != utf8(state.text)) edit->setText(utf8(state.text));
             break;
         }
         case PanelKind::Picture: {
@@ -508,9 +508,9 @@ void ConfigPanelView::panelControlChanged(Pc c, const tarnel::PanelControlState&
                 m_tbsOptions->removeTab(m_tbsOptions->count() - 1);
             for (int i = 0; i < int(state.items.size()); ++i) {
                 if (i < m_tbsOptions->count())
-                    m_tbsOptions->setTabText(i, latin1(state.items[size_t(i)]));
+                    m_tbsOptions->setTabText(i, utf8(state.items[size_t(i)]));
                 else
-                    m_tbsOptions->addTab(latin1(state.items[size_t(i)]));
+                    m_tbsOptions->addTab(utf8(state.items[size_t(i)]));
             }
             m_tbsOptions->setCurrentIndex(state.value);
             break;

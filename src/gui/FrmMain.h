@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <array>
 #include <initializer_list>
-#include <memory>
 #include <utility>
 
 #include "ConfigPanelView.h"
@@ -62,5 +61,5 @@ private:
     QMenu* m_mnuComSet = nullptr;
     bool m_busyCursor = false;
     ConfigPanelView* m_panelView = nullptr;
-    std::unique_ptr<tarnel::ConfigPanel> m_panel;
+    tarnel::ConfigPanel* m_panel = nullptr;
 };

@@ -149,7 +149,7 @@ TEST_F(ConfigPanelTest, OpeningPresetsRecordAndChannelsAndRestoresPointer) {
 TEST_F(ConfigPanelTest, OpeningRunsRefreshOnlyWhileHardwareIsFound) {
     int refreshes = 0;
     panel.setRefreshAction([&] { ++refreshes; });
-    model.setText(Ctl::Label7_0, "HARDWARE FOUND");
+    state.linkFound = true;
     panel.cmdConfigClick();
     EXPECT_EQ(refreshes, 1);
 }
@@ -382,7 +382,7 @@ TEST_F(ConfigPanelTest, SecurityClickBeforeBuildAndBillEnablesLeaveApply) {
 TEST_F(ConfigPanelTest, ShowConfigPutsEveryFieldInItsControl) {
     record = fullRecord();
     state.advancedMode = 1;
-    model.setText(Ctl::Label6_8, "SN00000042");
+    state.deviceIdentity.serialNumber = "SN00000042";
     panel.fillPanel();
     EXPECT_EQ(panel.text(Pc::lstInterface), "MDB (NAMA)");
     EXPECT_EQ(panel.text(Pc::lstPulseRate), "Fast Pulse Rate");
@@ -489,7 +489,7 @@ TEST_F(ConfigPanelTest, ShowThenReadReproducesTheRecord) {
          },
          [](ConfigRecord&) {}},
     };
-    model.setText(Ctl::Label6_8, "SN00000042");
+    state.deviceIdentity.serialNumber = "SN00000042";
     for (const auto& c : cases) {
         ConfigRecord shown = fullRecord();
         c.edit(shown);
@@ -605,7 +605,7 @@ TEST_F(ConfigPanelTest, ReadPanelRefusesValuesItCannotStoreAndKeepsTheRecord) {
 }
 
 TEST_F(ConfigPanelTest, SerialNumberComesFromStatusWindowOrVisibleBox) {
-    model.setText(Ctl::Label6_8, "SN12345678");
+    state.deviceIdentity.serialNumber = "SN12345678";
     panel.fillPanel();
     ASSERT_FALSE(panel.readPanel());
     EXPECT_EQ(record.serialNumber, "SN12345678");

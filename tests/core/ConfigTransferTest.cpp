@@ -78,11 +78,15 @@ struct ConfigTransferFixture : ::testing::Test {
         identify();
     }
     ConfigTransfer& transfer() { return tool->configTransfer(); }
-    ToolState& state() { return tool->state(); }
+    const ToolState& state() const { return tool->state(); }
+    void configReply(const std::function<void(Bytes&)>& set = {}) {
+        tool->bytesReceived(reply(0x20, configData(set)));
+    }
 };
 
 TEST_F(ConfigTransferFixture, RefreshClosesThePanelReopensAt9600AndAsksForTheConfiguration) {
-    state().panelBuilt = 2;
+    configReply();
+    ASSERT_EQ(state().panelBuilt, 2);
     transfer().refresh();
 
     EXPECT_EQ(panel.closes, 1);
@@ -132,6 +136,16 @@ TEST_F(ConfigTransferFixture, TheReplyIsDecodedKeptAndBuildsThePanelOnce) {
     EXPECT_EQ(panel.fills, 1);
 }
 
+TEST_F(ConfigTransferFixture, BytesAfterTheReplyInTheSameReadAreNotPartOfIt) {
+    const Bytes frame = reply(0x20, configData([](Bytes& f) { f[6] = 6; }));
+    Bytes both = frame;
+    const Bytes ident = reply(0x06, Bytes(39, ' '));
+    both.insert(both.end(), ident.begin(), ident.end());
+    tool->bytesReceived(both);
+    EXPECT_EQ(state().configReplyBytes, frame);
+    EXPECT_EQ(state().configRecord.interfaceType, 6);
+}
+
 TEST_F(ConfigTransferFixture, AReplyWhileThePanelIsClosedBuildsItWithoutARequest) {
     ASSERT_EQ(state().panelBuilt, 0);
     tool->bytesReceived(reply(0x20, configData([](Bytes& f) { f[6] = 7; })));
@@ -141,7 +155,8 @@ TEST_F(ConfigTransferFixture, AReplyWhileThePanelIsClosedBuildsItWithoutARequest
 }
 
 TEST_F(ConfigTransferFixture, AnIncompleteReplyIsNotDecodedAndTheTechnicianIsTold) {
-    state().configRecord.interfaceType = 3;
+    configReply([](Bytes& f) { f[6] = 3; });
+    panel.fills = 0;
     transfer().refresh();
     Bytes data = configData([](Bytes& f) { f[6] = 4; });
     data.resize(60);
@@ -260,7 +275,7 @@ TEST_F(ConfigTransferFixture, ApplyReadsThePanelBuildsTheFrameAndSendsNothing) {
 
 TEST_F(ConfigTransferFixture, ARefusedApplyLeavesTheRecordAsItWas) {
     model.setEnabled(Ctl::cmdSend, false);
-    state().configRecord.channelPulses[0] = 7;
+    configReply([](Bytes& f) { f[21] = 7; });
     panel.read = [](ConfigRecord& r) { r.channelPulses[0] = 99; };
     panel.refusal = "Pulse assignment value can't be higher than 255.";
 

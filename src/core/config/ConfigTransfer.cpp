@@ -1,5 +1,7 @@
 #include "config/ConfigTransfer.h"
 
+#include <algorithm>
+
 #include "device/Poller.h"
 #include "protocol/Frame.h"
 
@@ -86,11 +88,17 @@ void ConfigTransfer::frameReceived(std::span<const std::uint8_t> frame, std::uin
 }
 
 void ConfigTransfer::configReply(std::span<const std::uint8_t> frame) {
-    m_state.configReplyBytes.assign(frame.begin(), frame.end());
-    if (DecodeConfigReply(frame, m_state.configRecord) == ConfigReplyStatus::Incomplete) {
+    // The frame is LEN bytes; what the same read brought after them is the next reply's.
+    constexpr std::size_t kLenAt = 2;
+    constexpr std::size_t kCodeAt = 4;
+    const std::size_t length =
+        frame.size() > kLenAt ? std::min<std::size_t>(frame.size(), frame[kLenAt]) : frame.size();
+    const auto reply = frame.first(length);
+    m_state.configReplyBytes.assign(reply.begin(), reply.end());
+    if (DecodeConfigReply(reply, m_state.configRecord) == ConfigReplyStatus::Incomplete) {
         m_model.messageBox({MsgIcon::Warning, MsgButtons::Ok, kProgramTitle,
                             "The configuration reply from the validator was incomplete (" +
-                                std::to_string(frame.size()) + " of " +
+                                std::to_string(reply.size()) + " of " +
                                 std::to_string(config_frame::kMinReplyBytes) +
                                 " bytes). Press Refresh to read it again."});
         if (m_request != Request::None) finish(Outcome::Incomplete);
@@ -100,14 +108,14 @@ void ConfigTransfer::configReply(std::span<const std::uint8_t> frame) {
         if (m_panel) m_panel->fillPanel();
         m_state.panelBuilt = 2;
     }
-    m_model.setText(Ctl::Text4, std::to_string(frame[4]));
+    m_model.setText(Ctl::Text4, std::to_string(reply[kCodeAt]));
     if (m_request != Request::None) finish(Outcome::Answered);
 }
 
 void ConfigTransfer::pollTicked() {
     if (m_request == Request::None) return;
     ++m_ticksWaited;
-    if (m_state.statusFlags & status::kDeviceMissing) {
+    if (!m_state.linkFound) {
         finish(Outcome::DeviceMissing);
     } else if (m_ticksWaited >= kExpiryTicks) {
         finish(Outcome::NoReply);

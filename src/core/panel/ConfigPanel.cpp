@@ -706,11 +706,12 @@ void ConfigPanel::securityClick(int index) {
 // ---- shared state this panel reads ----
 
 bool ConfigPanel::deviceFound() const {
-    return m_model.text(Ctl::Label7_0) == "HARDWARE FOUND";
+    return m_state.linkFound;
 }
 
+// The serial number the status window shows.
 std::string ConfigPanel::statusSerial() const {
-    return m_model.text(Ctl::Label6_8);
+    return m_state.deviceIdentity.serialNumber;
 }
 
 }  // namespace tarnel
