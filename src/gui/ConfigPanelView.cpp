@@ -42,7 +42,8 @@ QLabel* channelNumber(int channel) {
 
 constexpr int kPictureWidth = 150;
 constexpr int kPictureHeight = 56;
-constexpr int kChannelBoxWidth = 44;
+constexpr int kChannelBoxWidth = 40;
+constexpr int kChannelColumnWidth = 30;  // enables and security buttons line up by channel
 
 }  // namespace
 
@@ -63,6 +64,7 @@ ConfigPanelView::ConfigPanelView(const AreaControls& area, QWidget* parent) : QW
     v->addLayout(tabRow);
 
     auto* pages = new QFrame;
+    m_pages = pages;
     pages->setObjectName(QStringLiteral("pages"));
     pages->setFrameShape(QFrame::StyledPanel);
     auto* pv = new QVBoxLayout(pages);
@@ -93,7 +95,7 @@ QLabel* ConfigPanelView::label(Pc c) {
 QComboBox* ConfigPanelView::list(Pc c) {
     auto* box = make<QComboBox>(c);
     box->setEditable(false);
-    box->setMinimumWidth(150);
+    box->setMinimumWidth(130);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return box;
 }
@@ -152,7 +154,7 @@ QWidget* ConfigPanelView::buildConfigurationPage() {
         l->setStyleSheet(QStringLiteral("color:#444; font-size:8pt;"));
         rates->addWidget(l);
     }
-    settings->addLayout(rates, 1, 3, 1, 2);
+    settings->addLayout(rates, 1, 2, 1, 2, Qt::AlignRight);
     settings->setColumnStretch(6, 1);
     v->addLayout(settings);
     v->addWidget(buildBatteryFrame());
@@ -163,27 +165,31 @@ QWidget* ConfigPanelView::buildConfigurationPage() {
 QWidget* ConfigPanelView::buildBatteryFrame() {
     auto* frame = make<QGroupBox>(Pc::frmBattery);
     frame->setTitle(utf8(tarnel::panelControlInfo(Pc::frmBattery).caption));
-    auto* h = new QHBoxLayout(frame);
+    auto* v = new QVBoxLayout(frame);
+    auto* choices = new QHBoxLayout;
     auto* chk = make<QCheckBox>(Pc::chkBattery);
     chk->setText(utf8(tarnel::panelControlInfo(Pc::chkBattery).caption));
-    h->addWidget(chk);
-    h->addSpacing(10);
+    choices->addWidget(chk);
+    choices->addSpacing(16);
     for (Pc c : {Pc::OptionBat1, Pc::OptionBat2}) {
         auto* option = make<QRadioButton>(c);
         option->setAutoExclusive(false);  // the model decides which one is selected
         option->setText(utf8(tarnel::panelControlInfo(c).caption));
-        h->addWidget(option);
+        choices->addWidget(option);
     }
-    h->addSpacing(10);
-    h->addWidget(label(Pc::lblPowerOff));
+    choices->addStretch(1);
+    v->addLayout(choices);
+    auto* timer = new QHBoxLayout;
+    timer->addWidget(label(Pc::lblPowerOff));
     auto* power = make<QLineEdit>(Pc::txtPower);
-    power->setMaximumWidth(60);
-    h->addWidget(power);
-    h->addWidget(label(Pc::lblPowerSec));
+    power->setFixedWidth(56);
+    timer->addWidget(power);
+    timer->addWidget(label(Pc::lblPowerSec));
     auto* range = label(Pc::lblPowerRange);
     range->setStyleSheet(QStringLiteral("color:#555;"));
-    h->addWidget(range);
-    h->addStretch(1);
+    timer->addWidget(range);
+    timer->addStretch(1);
+    v->addLayout(timer);
     return frame;
 }
 
@@ -200,12 +206,13 @@ QWidget* ConfigPanelView::buildChannelFrames() {
     notes->setStyleSheet(QStringLiteral("color:#444;"));
     bv->addWidget(notes);
     auto* checks = new QGridLayout;
-    checks->setHorizontalSpacing(4);
+    checks->setHorizontalSpacing(2);
     checks->setVerticalSpacing(0);
     for (int i = 0; i < tarnel::kPanelChannels; ++i) {
         checks->addWidget(channelNumber(i + 1), 0, i, Qt::AlignHCenter);
         m_check1[size_t(i)] = make<QCheckBox>(at(Pc::Check1_0, i));
         checks->addWidget(m_check1[size_t(i)], 1, i, Qt::AlignHCenter);
+        checks->setColumnMinimumWidth(i, kChannelColumnWidth);
     }
     checks->setColumnStretch(tarnel::kPanelChannels, 1);
     bv->addLayout(checks);
@@ -235,14 +242,15 @@ QWidget* ConfigPanelView::buildChannelFrames() {
     legend->addStretch(1);
     sv->addLayout(legend);
     auto* buttons = new QGridLayout;
-    buttons->setHorizontalSpacing(4);
+    buttons->setHorizontalSpacing(2);
     buttons->setVerticalSpacing(0);
     for (int i = 0; i < tarnel::kPanelChannels; ++i) {
         buttons->addWidget(channelNumber(i + 1), 0, i, Qt::AlignHCenter);
         auto* b = make<QPushButton>(at(Pc::cmdButton1_0, i));
-        b->setFixedSize(28, 26);
+        b->setFixedSize(kChannelColumnWidth - 2, 26);
         m_cmdButton1[size_t(i)] = b;
         buttons->addWidget(b, 1, i, Qt::AlignHCenter);
+        buttons->setColumnMinimumWidth(i, kChannelColumnWidth);
     }
     buttons->setColumnStretch(tarnel::kPanelChannels, 1);
     sv->addLayout(buttons);
@@ -285,7 +293,8 @@ QWidget* ConfigPanelView::buildAdvancedPage() {
     }
     right->addWidget(sticky);
     right->addStretch(1);
-    top->addLayout(right, 1);
+    top->addLayout(right);
+    top->addStretch(1);
     v->addLayout(top);
     v->addWidget(channelBoxes(Pc::frmAdvance2, Pc::lblPulseAssign, Pc::lblPulseHelp,
                               Pc::TextPulse_0, tarnel::kPanelChannels));
@@ -303,11 +312,12 @@ QWidget* ConfigPanelView::buildAdvance1() {
     frame->setAccessibleName(utf8(tarnel::panelControlInfo(Pc::frmAdvance1).caption));
     auto* grid = new QGridLayout(frame);
     grid->setHorizontalSpacing(12);
+    // The three lists in one column, the alarm picture and the MDB setup in the other.
     grid->addWidget(labelled(Pc::lblAlarmSignal, Pc::lstAlarmSignal), 0, 0, Qt::AlignTop);
-    grid->addWidget(labelled(Pc::lblPullback, Pc::lstPullbackdetection), 0, 1, Qt::AlignTop);
-    grid->addWidget(labelled(Pc::lblBezel, Pc::lstBezel), 0, 2, Qt::AlignTop);
-    grid->addWidget(signalPicture(Pc::frameAlarmSignal, Pc::imgAlarmSignal), 1, 0, Qt::AlignTop);
-
+    grid->addWidget(labelled(Pc::lblPullback, Pc::lstPullbackdetection), 1, 0, Qt::AlignTop);
+    grid->addWidget(labelled(Pc::lblBezel, Pc::lstBezel), 2, 0, Qt::AlignTop);
+    grid->addWidget(signalPicture(Pc::frameAlarmSignal, Pc::imgAlarmSignal), 0, 1, 2, 1,
+                    Qt::AlignTop);
     auto* mdb = make<QGroupBox>(Pc::frameMDBAdvance);
     mdb->setTitle(utf8(tarnel::panelControlInfo(Pc::frameMDBAdvance).caption));
     auto* form = new QGridLayout(mdb);
@@ -319,7 +329,8 @@ QWidget* ConfigPanelView::buildAdvance1() {
         edit->setMaximumWidth(80);
         form->addWidget(edit, r, 1);
     }
-    grid->addWidget(mdb, 1, 1, 1, 2, Qt::AlignTop);
+    grid->addWidget(mdb, 2, 1, 2, 1, Qt::AlignTop);
+    grid->setRowStretch(3, 1);
     return frame;
 }
 
@@ -379,7 +390,7 @@ QWidget* ConfigPanelView::channelBoxes(Pc frameControl, Pc heading, Pc help, Pc 
     top->addWidget(helpText, 1);
     v->addLayout(top);
     auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(4);
+    grid->setHorizontalSpacing(3);
     grid->setVerticalSpacing(4);
     const int perRow = 10;
     for (int i = 0; i < count; ++i) {
@@ -513,6 +524,7 @@ void ConfigPanelView::panelControlChanged(Pc c, const tarnel::PanelControlState&
                     m_tbsOptions->addTab(utf8(state.items[size_t(i)]));
             }
             m_tbsOptions->setCurrentIndex(state.value);
+            m_pages->setVisible(state.visible);  // the pages' frame goes with the tab strip
             break;
         }
         case PanelKind::Frame:

@@ -66,6 +66,7 @@ private:
     std::array<QLineEdit*, tarnel::kPanelMdbChannels> m_textMdb{};
     std::array<QWidget*, 2> m_picOptions{};
     QTabBar* m_tbsOptions = nullptr;
+    QWidget* m_pages = nullptr;
     QSlider* m_slider1 = nullptr;
     bool m_syncing = false;  // a change the model made, not the technician
 };
