@@ -28,7 +28,7 @@ public:
     // the message naming it; the transfer then discards the copy and the record stays as it was.
     [[nodiscard]] virtual std::optional<std::string> readPanel(ConfigRecord& record) = 0;
 
-    // The end of Apply: editClicks and channelClicks back to 1.
+    // The end of Apply: every editClicks entry (0..22) and channelClicks entry (0..20) back to 1.
     virtual void resetClickCounters() = 0;
 };
 

@@ -144,7 +144,7 @@ constexpr void setChannel(std::array<std::uint8_t, 3>& bitmap, int channel, bool
         bitmap[b.element] = static_cast<std::uint8_t>(bitmap[b.element] & ~b.mask);
 }
 
-// The default configuration (the default command) and the values the panel's opening presets.
+// The default configuration (the default command); the panel's opening presets use the same values.
 namespace config_default {
 inline constexpr std::int16_t kInterfaceType = interface_code::kPulse;
 inline constexpr std::uint8_t kPulseRateFast = options_a::kPulseRateFast;

@@ -51,7 +51,7 @@ void ConfigTransfer::refresh() {
         finish(Outcome::PortFailed);
         return;
     }
-    // The poll restarts after the request, so its first tick leaves the reply room.
+    // The poll is held while the read goes out and goes on while the reply arrives.
     m_tmrPoll.stop();
     m_link.pdtCommand(kPdtReadConfig);
     m_tmrPoll.start(Poller::kPollInterval);
