@@ -7,25 +7,33 @@
 using tarnel::LinkSpeed;
 
 // A Qt timer seen by the rules through their Timer interface.
+// A rule's timer: starting and stopping take their place in the queue of port calls, so a
+// timer started after a busy pause starts when the pause ends, as the rules were written.
 class ToolHost::GatedTimer : public tarnel::Timer {
 public:
-    explicit GatedTimer(QTimer& timer) : m_timer(timer) {}
+    GatedTimer(ToolHost& host, QTimer& timer) : m_host(host), m_timer(timer) {}
     void start(std::chrono::milliseconds interval) override {
-        m_timer.start(static_cast<int>(interval.count()));
+        m_active = true;
+        m_host.enqueue({Op::TimerStart, {}, static_cast<int>(interval.count()), {}, &m_timer});
     }
-    void stop() override { m_timer.stop(); }
-    [[nodiscard]] bool isActive() const override { return m_timer.isActive(); }
+    void stop() override {
+        m_active = false;
+        m_host.enqueue({Op::TimerStop, {}, 0, {}, &m_timer});
+    }
+    [[nodiscard]] bool isActive() const override { return m_active; }
 
 private:
+    ToolHost& m_host;
     QTimer& m_timer;
+    bool m_active = false;  // as the rules last set it, whether or not it took effect yet
 };
 
 ToolHost::ToolHost(tarnel::MainModel& model, const QString& programDir, QObject* parent)
     : QObject(parent),
       m_model(model),
       m_portMap(programDir),
-      m_pollAdapter(std::make_unique<GatedTimer>(m_tmrPoll)),
-      m_guardAdapter(std::make_unique<GatedTimer>(m_tmrGuard)) {
+      m_pollAdapter(std::make_unique<GatedTimer>(*this, m_tmrPoll)),
+      m_guardAdapter(std::make_unique<GatedTimer>(*this, m_tmrGuard)) {
     m_tmrPoll.setParent(this);
     m_tmrGuard.setParent(this);
     m_tmrPoll.setObjectName(QStringLiteral("tmrPoll"));
@@ -152,6 +160,14 @@ void ToolHost::execute(const Op& op) {
             break;
         case Op::Pause:
             startBusy(op.value, {});
+            break;
+        case Op::TimerStart:
+            op.timer->start(op.value);
+            break;
+        case Op::TimerStop:
+            op.timer->stop();
+            // A tick held back by a pause dies with its timer.
+            (op.timer == &m_tmrPoll ? m_pollPending : m_guardPending) = false;
             break;
     }
 }

@@ -35,10 +35,11 @@ public:
 private:
     class GatedTimer;
     struct Op {
-        enum Kind { Close, Open, Write, Threshold, Discard, Pause } kind;
+        enum Kind { Close, Open, Write, Threshold, Discard, Pause, TimerStart, TimerStop } kind;
         QByteArray bytes{};
-        int value = 0;
+        int value = 0;  // port number, threshold, pause or timer interval in ms
         tarnel::LinkSpeed speed = tarnel::LinkSpeed::B9600;
+        QTimer* timer = nullptr;
     };
 
     // PortIo
