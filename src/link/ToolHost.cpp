@@ -29,7 +29,9 @@ ToolHost::ToolHost(tarnel::MainModel& model, const QString& programDir, QObject*
       m_portMap(programDir),
       m_pollAdapter(std::make_unique<TimerAdapter>(m_tmrPoll)),
       m_guardAdapter(std::make_unique<TimerAdapter>(m_tmrGuard)),
-      m_scheduler(*this, *this, *m_pollAdapter, *m_guardAdapter) {
+      m_scheduler(*this, *this, *m_pollAdapter, *m_guardAdapter),
+      m_pollTimer(m_scheduler, *m_pollAdapter),
+      m_guardTimer(m_scheduler, *m_guardAdapter) {
     m_tmrPoll.setParent(this);
     m_tmrGuard.setParent(this);
     m_tmrPoll.setObjectName(QStringLiteral("tmrPoll"));
