@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -29,13 +30,16 @@ constexpr double kReopenPauseS = 0.5;
 constexpr double kTarget = 1.10;
 constexpr qint64 kTimeoutMs = 10000;
 
-// Runs the event loop until the condition holds or the time-out passes.
+// Runs the event loop until the condition holds or the time-out passes. It sleeps between
+// events rather than spinning, so the window and the simulator keep the processors.
 bool waitFor(const std::function<bool()>& done, qint64 timeoutMs) {
     QElapsedTimer t;
     t.start();
+    QTimer tick;  // wakes the loop to look at the time-out
+    tick.start(5);
     while (!done()) {
         if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
