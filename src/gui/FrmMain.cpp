@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -12,6 +13,8 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include "ui/LinkCondition.h"
 
 using tarnel::Ctl;
 
@@ -280,14 +283,29 @@ void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
     }
 }
 
+// The badge's colour follows the condition the core publishes as Label7_0's value.
 void FrmMain::styleLinkState() {
+    struct Look {
+        tarnel::LinkCondition condition;
+        const char* name;
+        const char* background;
+    };
+    static constexpr Look kLooks[] = {
+        {tarnel::LinkCondition::Disconnected, "disconnected", "#9a9a9a"},
+        {tarnel::LinkCondition::Found, "found", "#2e8b57"},
+        {tarnel::LinkCondition::Restricted, "restricted", "#c27c0e"},
+        {tarnel::LinkCondition::EpromCorrupted, "eprom-corrupted", "#b22222"},
+        {tarnel::LinkCondition::PortError, "port-error", "#b22222"},
+    };
     auto* l = static_cast<QLabel*>(m_controls[static_cast<std::size_t>(Ctl::Label7_0)]);
-    // The tool sets its first captions while it is being built, before m_host is set.
-    const bool found = m_host && m_host->tool().state().linkFound;
-    l->setStyleSheet(found ? QStringLiteral("background:#2e8b57; color:white; font-weight:bold; "
-                                            "border-radius:4px; padding:4px;")
-                           : QStringLiteral("background:#9a9a9a; color:white; font-weight:bold; "
-                                            "border-radius:4px; padding:4px;"));
+    const auto condition = static_cast<tarnel::LinkCondition>(m_model.value(Ctl::Label7_0));
+    const Look* look = &kLooks[0];
+    for (const Look& candidate : kLooks)
+        if (candidate.condition == condition) look = &candidate;
+    l->setProperty("linkCondition", QString::fromLatin1(look->name));
+    l->setStyleSheet(QStringLiteral("background:%1; color:white; font-weight:bold; "
+                                    "border-radius:4px; padding:4px;")
+                         .arg(QLatin1String(look->background)));
 }
 
 tarnel::MsgResult FrmMain::messageBox(const tarnel::MessageBoxSpec& box) {
@@ -315,10 +333,13 @@ void FrmMain::setBusyCursor(bool busy) {
 
 void FrmMain::cmdOpenHexClick() {
     for (;;) {
-        QFileDialog dlg(
-            this, QStringLiteral("Tarnel - Load Hex File"),
-            QString::fromStdString(m_host->tool().softwarePanel().dialogStart().string()),
-            QStringLiteral("Hex file (*.hex *.HEX);;All files (*)"));
+        // The dialog opens in the last file's folder. Handing it the file itself would have
+        // it select that name once the folder has been read, replacing a name typed meanwhile.
+        const QFileInfo start(
+            QString::fromStdString(m_host->tool().softwarePanel().dialogStart().string()));
+        QFileDialog dlg(this, QStringLiteral("Tarnel - Load Hex File"),
+                        start.isDir() ? start.filePath() : start.absolutePath(),
+                        QStringLiteral("Hex file (*.hex *.HEX);;All files (*)"));
         dlg.setObjectName(QStringLiteral("dlgDialog2"));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setFileMode(QFileDialog::AnyFile);
