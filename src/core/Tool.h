@@ -16,6 +16,7 @@
 #include "protocol/ReceivePath.h"
 #include "protocol/SerialLink.h"
 #include "settings/FlashIni.h"
+#include "settings/WorkingDirectory.h"
 #include "ui/MainModel.h"
 #include "ui/SoftwarePanel.h"
 #include "update/Updater.h"
@@ -72,6 +73,11 @@ public:
     // transfer, and opening it while the device answers runs Refresh.
     [[nodiscard]] ConfigPanel& configPanel();
 
+    // The working-directory window (frmSetting), on the tool's FLASH.ini.
+    [[nodiscard]] WorkingDirectory& workingDirectory() { return m_workingDirectory; }
+    // The factory code turns factory mode on, any other code off.
+    void setFactoryMode(bool on);
+
 private:
     void onFrame(std::span<const std::uint8_t> frame);
 
@@ -86,6 +92,7 @@ private:
     Updater m_updater;
     ConfigTransfer m_config;
     std::optional<ConfigPanel> m_panel;
+    WorkingDirectory m_workingDirectory;
 };
 
 }  // namespace tarnel

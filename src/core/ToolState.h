@@ -73,6 +73,12 @@ struct ToolState {
     ConfigRecord configRecord;
     std::vector<std::uint8_t> configReplyBytes;
     std::int16_t panelBuilt = 0;
+
+    // The shell: the folder that holds a build's part files (FLASH.ini line 4, without a
+    // trailing separator), and whether the factory code opened factory mode, which alone shows
+    // the Settings menu (advancedMode is 1 in advanced and in factory mode alike).
+    std::string workingDirectory;
+    bool factoryMode = false;
 };
 
 [[nodiscard]] constexpr const char* healthText(DeviceHealth h) {

@@ -13,7 +13,7 @@ constexpr std::string_view kControlNames[] = {
     "Label6_3",   "lblHexChk",    "Label7_0",     "Label6_4",  "Label6_5",    "Label6_6",
     "Label6_7",   "Label6_8",     "Label10",      "Text4",     "cmdFlashRqt", "Label8",
     "lblDisplay", "ProgressBar1", "lblDeviceChk", "Label4_0",  "cmdConfig",   "cmdSend",
-    "cmdRefresh", "cmdCalibrate", "cmdApply",     "txtSerial", "mnuComSet"};
+    "cmdRefresh", "cmdCalibrate", "cmdApply",     "txtSerial", "mnuComSet",   "mnuSettings"};
 
 constexpr std::string_view nameAt(Ctl c) {
     return kControlNames[static_cast<std::size_t>(c)];
