@@ -46,8 +46,9 @@ void addCommonOptions(QCommandLineParser& parser) {
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("Device path or port number 1..6."),
                       QStringLiteral("PORT")});
-    parser.addOption({QStringLiteral("home"), QStringLiteral("Program directory."),
-                      QStringLiteral("DIR"), QCoreApplication::applicationDirPath()});
+    parser.addOption({QStringLiteral("home"),
+                      QStringLiteral("Directory of the settings files (default: as the window)."),
+                      QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("timeout"),
                       QStringLiteral("Seconds to wait for the device (default 10)."),
                       QStringLiteral("S"), QStringLiteral("10")});

@@ -12,6 +12,7 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
     : m_model(model),
       m_programDir(std::move(programDir)),
       m_settings(m_programDir),
+      m_settingsReport(model),
       m_rx([this](std::span<const std::uint8_t> frame) { onFrame(frame); }),
       m_link(port, tmrPoll, m_state, model),
       m_poller(m_link, m_state, model),
@@ -26,7 +27,9 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
 }
 
 void Tool::start(std::optional<int> comPort) {
-    m_state.comPort = comPort ? *comPort : m_settings.readComPort();
+    const auto stored = comPort ? FlashIni::StartPort{*comPort, {}} : m_settings.readComPort();
+    m_state.comPort = stored.port;
+    m_settingsReport.check(stored.writeError);
     m_state.statusFlags |= status::kNoImageLoaded;
     m_updater.setEntryCode(readEntryCode(m_programDir));
     m_link.openPort9600();
@@ -35,7 +38,7 @@ void Tool::start(std::optional<int> comPort) {
 void Tool::selectComPort(int port) {
     if (port < 1 || port > 6) return;
     m_state.comPort = port;
-    (void)m_settings.writeComPort(port);
+    m_settingsReport.check(m_settings.writeComPort(port));
     m_link.rearmFailureReport();
     m_link.openPort9600();
 }
@@ -66,7 +69,7 @@ Tool::OpenHex Tool::openHexChosen(const std::string& path) {
     m_model.setText(Ctl::lblHexFile, path);
     auto lines = m_settings.readLines();
     lines[1] = path;
-    (void)m_settings.writeLines(lines);
+    m_settingsReport.check(m_settings.writeLines(lines));
     loadHexImage(path);
     return OpenHex::Loaded;
 }

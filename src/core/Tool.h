@@ -15,6 +15,7 @@
 #include "protocol/SerialLink.h"
 #include "settings/FlashIni.h"
 #include "ui/MainModel.h"
+#include "ui/SettingsWriteReport.h"
 #include "update/Updater.h"
 
 namespace tarnel {
@@ -63,6 +64,7 @@ private:
     MainModel& m_model;
     std::filesystem::path m_programDir;
     FlashIni m_settings;
+    SettingsWriteReport m_settingsReport;
     ToolState m_state;
     ReceivePath m_rx;
     SerialLink m_link;

@@ -1,7 +1,6 @@
 #include "ToolHost.h"
 
-#include <QDir>
-
+#include "SettingsLocation.h"
 #include "protocol/Frame.h"
 
 using tarnel::LinkSpeed;
@@ -20,10 +19,11 @@ private:
     QTimer& m_timer;
 };
 
-ToolHost::ToolHost(tarnel::MainModel& model, const QString& programDir, QObject* parent)
+ToolHost::ToolHost(tarnel::MainModel& model, const QString& home, QObject* parent)
     : QObject(parent),
       m_model(model),
-      m_portMap(programDir),
+      m_settingsDir(SettingsLocation::settingsDirectory(home)),
+      m_portMap(m_settingsDir),
       m_pollAdapter(std::make_unique<GatedTimer>(m_tmrPoll)),
       m_guardAdapter(std::make_unique<GatedTimer>(m_tmrGuard)) {
     m_tmrPoll.setParent(this);
@@ -34,7 +34,7 @@ ToolHost::ToolHost(tarnel::MainModel& model, const QString& programDir, QObject*
     m_tmrGuard.setTimerType(Qt::PreciseTimer);
     m_clock.start();
     m_tool = std::make_unique<tarnel::Tool>(*this, *m_pollAdapter, *m_guardAdapter, model,
-                                            QDir(programDir).absolutePath().toStdString());
+                                            m_settingsDir.toStdString());
     connect(&m_tmrPoll, &QTimer::timeout, this, [this] { timerExpired(m_tmrPoll); });
     connect(&m_tmrGuard, &QTimer::timeout, this, [this] { timerExpired(m_tmrGuard); });
     connect(&m_port, &QSerialPort::readyRead, this, &ToolHost::checkReceive);

@@ -19,7 +19,9 @@
 class ToolHost : public QObject, public tarnel::PortIo {
     Q_OBJECT
 public:
-    ToolHost(tarnel::MainModel& model, const QString& programDir, QObject* parent = nullptr);
+    // home: the --home directory for the settings files, or empty for their usual place
+    // (SettingsLocation).
+    ToolHost(tarnel::MainModel& model, const QString& home, QObject* parent = nullptr);
     ~ToolHost() override;
 
     // Opens this device whatever port number the rules choose (the command line's --port).
@@ -31,6 +33,8 @@ public:
     // A busy pause is running: the window takes no input meanwhile.
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] QString deviceFor(int port) const;
+    // Where FLASH.ini, ports.ini and Tarnel.ini are read and written.
+    [[nodiscard]] const QString& settingsDirectory() const { return m_settingsDir; }
 
 private:
     class GatedTimer;
@@ -61,6 +65,7 @@ private:
     void trace(const char* direction, const QByteArray& bytes);
 
     tarnel::MainModel& m_model;
+    QString m_settingsDir;
     PortMap m_portMap;
     QString m_fixedDevice;
     QSerialPort m_port;
