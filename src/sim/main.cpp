@@ -11,6 +11,7 @@
 
 #include "DeviceModel.h"
 #include "DeviceProtocol.h"
+#include "FactoryBootCode.h"
 #include "IntelHexReader.h"
 #include "PtyTransport.h"
 #include "SimOptions.h"
@@ -64,7 +65,9 @@ int main(int argc, char** argv) {
     const SimOptions& options = *parsed.options;
 
     DeviceModel model(options.identity, options.epromCorrupted);
-    if (!options.imagePath.empty()) {
+    if (options.imagePath.empty()) {
+        model.preload(factoryBootCode());
+    } else {
         std::ifstream file(options.imagePath, std::ios::binary);
         std::ostringstream text;
         text << file.rdbuf();
