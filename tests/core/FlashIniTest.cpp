@@ -103,7 +103,7 @@ TEST(FlashIni, RewritingTheFourLinesKeepsEverythingAfterThem) {
         dir.write("FLASH.ini", c.before);
         FlashIni ini(dir.path());
         auto lines = ini.readLines();
-        lines[1] = "X";
+        lines[1] = std::string("X");  // GCC 12 at -O3 warns falsely (-Wrestrict) on = "X"
         ASSERT_FALSE(ini.writeLines(lines).has_value());
         EXPECT_EQ(dir.read("FLASH.ini"), c.after) << c.before;
     }
