@@ -85,8 +85,8 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs = -1) {
 }
 
 // Polls like the window until the device answers or the time runs out.
-bool waitForDevice(const tarnel::MainModel& model, int timeoutMs) {
-    return runUntil([&] { return model.text(Ctl::Label7_0) == "HARDWARE FOUND"; }, timeoutMs);
+bool waitForDevice(const tarnel::Tool& tool, int timeoutMs) {
+    return runUntil([&] { return tool.state().linkFound; }, timeoutMs);
 }
 
 }  // namespace
@@ -106,31 +106,34 @@ int runIdentify(const QStringList& args) {
     host.tool().start(port.number);
 
     const int timeoutMs = parser.value(QStringLiteral("timeout")).toInt() * 1000;
-    if (!waitForDevice(model, timeoutMs > 0 ? timeoutMs : 10000)) {
+    if (!waitForDevice(host.tool(), timeoutMs > 0 ? timeoutMs : 10000)) {
         std::fprintf(stderr, "No validator answered on %s (DISCONNECTED)\n",
                      qPrintable(host.deviceFor(port.number)));
         return kExitFailed;
     }
 
     const auto& state = host.tool().state();
-    const std::string health = model.text(Ctl::Label10);
+    const std::string health = tarnel::healthText(state.deviceHealth);
+    const std::string family = state.deviceFamily ? tarnel::familyText(*state.deviceFamily) : "";
+    const tarnel::DeviceIdentity& id = state.deviceIdentity;
     if (parser.isSet(QStringLiteral("json"))) {
-        std::cout << "{\"family\": " << tarnel::jsonString(model.text(Ctl::Label6_4))
-                  << ", \"country\": " << tarnel::jsonString(model.text(Ctl::Label6_5))
-                  << ", \"software\": " << tarnel::jsonString(model.text(Ctl::Label6_6))
-                  << ", \"version\": " << tarnel::jsonString(model.text(Ctl::Label6_7))
-                  << ", \"serialNumber\": " << tarnel::jsonString(model.text(Ctl::Label6_8))
-                  << ", \"deviceIdCode\": " << state.deviceIdCode
-                  << ", \"restricted\": " << (health == "RESTRICTED UNIT" ? "true" : "false")
-                  << ", \"epromCorrupted\": " << (health == "EPROM CORRUPTED" ? "true" : "false")
+        std::cout << "{\"family\": " << tarnel::jsonString(family)
+                  << ", \"country\": " << tarnel::jsonString(id.country)
+                  << ", \"software\": " << tarnel::jsonString(id.software)
+                  << ", \"version\": " << tarnel::jsonString(id.version)
+                  << ", \"serialNumber\": " << tarnel::jsonString(id.serialNumber)
+                  << ", \"deviceIdCode\": " << state.deviceIdCode << ", \"restricted\": "
+                  << (state.deviceHealth == tarnel::DeviceHealth::Restricted ? "true" : "false")
+                  << ", \"epromCorrupted\": "
+                  << (state.deviceHealth == tarnel::DeviceHealth::EpromCorrupted ? "true" : "false")
                   << ", \"baud\": " << tarnel::baudOf(state.linkSpeed) << "}\n";
     } else {
         std::cout << "HARDWARE FOUND at " << tarnel::baudOf(state.linkSpeed) << " baud\n"
-                  << "MACHINE     " << model.text(Ctl::Label6_4) << "\n"
-                  << "COUNTRY     " << model.text(Ctl::Label6_5) << "\n"
-                  << "SOFTWARE    " << model.text(Ctl::Label6_6) << "\n"
-                  << "VERSION     " << model.text(Ctl::Label6_7) << "\n"
-                  << "SERIAL NO.  " << model.text(Ctl::Label6_8) << "\n"
+                  << "MACHINE     " << family << "\n"
+                  << "COUNTRY     " << id.country << "\n"
+                  << "SOFTWARE    " << id.software << "\n"
+                  << "VERSION     " << id.version << "\n"
+                  << "SERIAL NO.  " << id.serialNumber << "\n"
                   << "ID CODE     " << state.deviceIdCode << "\n";
         if (!health.empty()) std::cout << health << "\n";
     }
@@ -138,21 +141,6 @@ int runIdentify(const QStringList& args) {
 }
 
 namespace {
-
-// Why the update button stays disabled, in the technician's words.
-std::string refusal(const tarnel::Tool& tool, const tarnel::MainModel& model) {
-    const std::uint8_t flags = tool.state().statusFlags;
-    if (flags & tarnel::status::kNoImageLoaded) return "No firmware image is loaded.";
-    if (flags & tarnel::status::kDeviceMissing) return "No validator answers.";
-    if (flags & tarnel::status::kFamilyMismatch)
-        return "The image is for " + model.text(Ctl::Label6_0) + " but the validator is " +
-               model.text(Ctl::Label6_4) + ".";
-    if (flags & tarnel::status::kIdCodeMismatch)
-        return "The validator is restricted to code " + std::to_string(tool.state().deviceIdCode) +
-               " and the image carries code " + std::to_string(tool.state().image.imageIdCode) +
-               ".";
-    return "The update cannot start now.";
-}
 
 // A one-line progress bar on a terminal; nothing when stderr is not a terminal.
 class ProgressLine {
@@ -214,7 +202,7 @@ int runFlash(const QStringList& args) {
     }
 
     const int timeoutMs = parser.value(QStringLiteral("timeout")).toInt() * 1000;
-    if (!waitForDevice(model, timeoutMs > 0 ? timeoutMs : 10000)) {
+    if (!waitForDevice(host.tool(), timeoutMs > 0 ? timeoutMs : 10000)) {
         std::fprintf(stderr, "No validator answered on %s (DISCONNECTED)\n",
                      qPrintable(host.deviceFor(port.number)));
         return kExitFailed;
@@ -223,7 +211,8 @@ int runFlash(const QStringList& args) {
     constexpr int kGateWaitMs = 1000;
     runUntil([&] { return model.enabled(Ctl::cmdFlashRqt); }, kGateWaitMs);
     if (!model.enabled(Ctl::cmdFlashRqt)) {
-        std::fprintf(stderr, "Update refused: %s\n", refusal(tool, model).c_str());
+        std::fprintf(stderr, "Update refused: %s\n",
+                     tool.updateRefusal().value_or("The update cannot start now.").c_str());
         return kExitFailed;
     }
 
@@ -235,12 +224,12 @@ int runFlash(const QStringList& args) {
     QElapsedTimer elapsed;
     elapsed.start();
     tool.flashRequest();
-    runUntil([&] { return !tool.updater().running() && !host.busy(); });
+    runUntil([&] { return !tool.updating() && !host.busy(); });
     progress.end();
     view.setWatch({});
 
     const std::string result = model.text(Ctl::lblDisplay);
-    if (result == "Device Programmed Successfully") {
+    if (tool.state().lastUpdateOutcome == tarnel::UpdateOutcome::Programmed) {
         std::printf("%s (checksum %s) in %.3f s\n", result.c_str(),
                     model.text(Ctl::lblDeviceChk).c_str(), double(elapsed.nsecsElapsed()) / 1e9);
         return 0;

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "ConfigCommands.h"
 #include "DeviceCommands.h"
 #include "HexInfo.h"
 
@@ -15,6 +16,7 @@ constexpr const char* kUsage =
     "  tarnel-cli identify  --port PORT [--json]\n"
     "  tarnel-cli hex-info  FILE [--json] [--blocks]\n"
     "  tarnel-cli flash     FILE --port PORT [--trace TRACEFILE]\n"
+    "  tarnel-cli config read --port PORT [--json] [--trace TRACEFILE]\n"
     "PORT is a device path (/dev/ttyUSB0, a pty) or a port number 1..6 mapped as in the\n"
     "window (ports.ini beside the program). Exit codes: 0 success, 1 the device or operation\n"
     "failed, 2 usage error, 3 bad input file.\n";
@@ -58,6 +60,7 @@ int main(int argc, char* argv[]) {
     args.removeAt(1);  // the parser sees "tarnel-cli --port ..."
     if (command == "identify") return runIdentify(args);
     if (command == "flash") return runFlash(args);
+    if (command == "config") return runConfig(args);
     std::fprintf(stderr, "unknown command %s\n%s", command.c_str(), kUsage);
     return 2;
 }

@@ -9,6 +9,7 @@
 
 #include "Ports.h"
 #include "ToolState.h"
+#include "config/ConfigTransfer.h"
 #include "device/Poller.h"
 #include "image/HexLoader.h"
 #include "protocol/ReceivePath.h"
@@ -16,6 +17,7 @@
 #include "settings/FlashIni.h"
 #include "ui/MainModel.h"
 #include "ui/SettingsWriteReport.h"
+#include "ui/SoftwarePanel.h"
 #include "update/Updater.h"
 
 namespace tarnel {
@@ -36,27 +38,33 @@ public:
     // Link events.
     [[nodiscard]] std::chrono::milliseconds settleDelay() const { return m_rx.settleDelay(); }
     void bytesReceived(std::span<const std::uint8_t> bytes) { m_rx.receive(bytes); }
-    void pollTimerFired() { m_poller.tick(); }
+    void pollTimerFired() {
+        m_poller.tick();
+        m_config.pollTicked();
+    }
     void guardTimerFired() { m_updater.guardExpired(); }
     void portOpenFailed(LinkSpeed speed, const std::string& error) {
         m_link.portOpenFailed(speed, error);
+        m_config.portOpenFailed(speed);
     }
 
-    // cmdOpenHex: where the open dialog starts (the last file, or the program directory).
-    [[nodiscard]] std::filesystem::path hexDialogStart() const;
-    enum class OpenHex { Loaded, AskAgain, Cancelled };
-    // The file the technician chose; a missing file asks whether to choose again.
-    OpenHex openHexChosen(const std::string& path);
-    // LoadHexImage: reads, identifies and analyses the file and fills the software panel.
-    HexLoadOutcome loadHexImage(const std::filesystem::path& path);
+    // The software panel: cmdOpenHex and LoadHexImage.
+    [[nodiscard]] SoftwarePanel& softwarePanel() { return m_softwarePanel; }
+    HexLoadOutcome loadHexImage(const std::filesystem::path& path) {
+        return m_softwarePanel.load(path);
+    }
 
     // cmdFlashRqt_Click.
     void flashRequest() { m_updater.flashRequest(); }
+    // An update runs: nothing else may talk to the port.
+    [[nodiscard]] bool updating() const { return m_updater.running(); }
+    // Why the update button is disabled; nothing while it is usable.
+    [[nodiscard]] std::optional<std::string> updateRefusal() const;
 
-    [[nodiscard]] ToolState& state() { return m_state; }
     [[nodiscard]] const ToolState& state() const { return m_state; }
-    [[nodiscard]] MainModel& model() { return m_model; }
-    [[nodiscard]] Updater& updater() { return m_updater; }
+    // cmdRefresh, cmdApply and cmdCalibrate; the panel model plugs in with setConfigPanel.
+    [[nodiscard]] ConfigTransfer& configTransfer() { return m_config; }
+    void setConfigPanel(ConfigPanelSink* panel) { m_config.setPanel(panel); }
 
 private:
     void onFrame(std::span<const std::uint8_t> frame);
@@ -66,10 +74,12 @@ private:
     FlashIni m_settings;
     SettingsWriteReport m_settingsReport;
     ToolState m_state;
+    SoftwarePanel m_softwarePanel;
     ReceivePath m_rx;
     SerialLink m_link;
     Poller m_poller;
     Updater m_updater;
+    ConfigTransfer m_config;
 };
 
 }  // namespace tarnel

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Ports.h"
+#include "config/ConfigRecord.h"
 #include "image/FirmwareImage.h"
 
 namespace tarnel {
@@ -16,7 +20,23 @@ inline constexpr std::uint8_t kUpdateRunning = 0x08;
 inline constexpr std::uint8_t kFamilyMismatch = 0x10;
 }  // namespace status
 
+// How the validator reports its health; the status window shows it under the identity.
+enum class DeviceHealth { Normal, Restricted, EpromCorrupted };
+
+// The identity texts of the last identification reply, as the device sent them
+// (the serial number without trailing blanks).
+struct DeviceIdentity {
+    std::string serialNumber;
+    std::string country;
+    std::string software;
+    std::string version;
+};
+
+// How the last update ended, as the activity line tells it.
+enum class UpdateOutcome { None, Programmed, Failed };
+
 // The state the main window's rules share, owned once and passed by reference.
+// Rules read these fields; the captions only show them.
 struct ToolState {
     std::uint8_t statusFlags = 0;
     int comPort = 1;
@@ -25,6 +45,31 @@ struct ToolState {
     std::uint16_t deviceIdCode = 0;
     bool requestPending = false;
     FirmwareImage image;
+
+    // The family the software panel shows (empty before any load). After a load of an
+    // unknown family it is Unknown while `image` still holds the previous image.
+    std::optional<Family> imagePanelFamily;
+    // The family the status window shows (empty while no device answers); an
+    // EPROM-corrupted device shows Unknown.
+    std::optional<Family> deviceFamily;
+    DeviceHealth deviceHealth = DeviceHealth::Normal;
+    DeviceIdentity deviceIdentity;
+    // The device answered since the last three silent polls ("HARDWARE FOUND").
+    bool linkFound = false;
+    UpdateOutcome lastUpdateOutcome = UpdateOutcome::None;
+
+    // Configuration: the record, the last configuration reply as received, and whether the
+    // panel has been built from a reply since it was last closed (below 1: build it from the
+    // next reply; 2: built).
+    ConfigRecord configRecord;
+    std::vector<std::uint8_t> configReplyBytes;
+    std::int16_t panelBuilt = 0;
 };
+
+[[nodiscard]] constexpr const char* healthText(DeviceHealth h) {
+    return h == DeviceHealth::Restricted       ? "RESTRICTED UNIT"
+           : h == DeviceHealth::EpromCorrupted ? "EPROM CORRUPTED"
+                                               : "";
+}
 
 }  // namespace tarnel

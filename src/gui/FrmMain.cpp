@@ -17,8 +17,9 @@ using tarnel::Ctl;
 
 namespace {
 
-QString latin1(const std::string& s) {
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+// The model's texts are UTF-8.
+QString utf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
 // Colours arrive with red in the low byte.
@@ -211,9 +212,8 @@ QWidget* FrmMain::buildConfigArea() {
     auto* serial = control(Ctl::txtSerial, new QLineEdit);
     serial->setMaxLength(10);
     serial->setMaximumWidth(160);
-    connect(serial, &QLineEdit::textEdited, this, [this](const QString& t) {
-        m_model.setText(Ctl::txtSerial, t.toLatin1().toStdString());
-    });
+    connect(serial, &QLineEdit::textEdited, this,
+            [this](const QString& t) { m_model.setText(Ctl::txtSerial, t.toStdString()); });
     serialRow->addWidget(serial);
     serialRow->addStretch(1);
     v->addLayout(serialRow);
@@ -256,7 +256,7 @@ void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
     w->setEnabled(state.enabled);
     w->setVisible(state.visible);
     if (auto* l = qobject_cast<QLabel*>(w); l && c != Ctl::Label8) {
-        l->setText(latin1(state.text));
+        l->setText(utf8(state.text));
         if (c == Ctl::lblDisplay) {
             QPalette p = l->palette();
             p.setColor(QPalette::WindowText, fromBgr(state.foreColor));
@@ -264,7 +264,7 @@ void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
         }
         if (c == Ctl::Label7_0) styleLinkState();
     } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        if (e->text() != latin1(state.text)) e->setText(latin1(state.text));
+        if (e->text() != utf8(state.text)) e->setText(utf8(state.text));
     } else if (auto* b = qobject_cast<QProgressBar*>(w)) {
         b->setValue(state.value);
     }
@@ -272,7 +272,8 @@ void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
 
 void FrmMain::styleLinkState() {
     auto* l = static_cast<QLabel*>(m_controls[static_cast<std::size_t>(Ctl::Label7_0)]);
-    const bool found = m_model.text(Ctl::Label7_0) == "HARDWARE FOUND";
+    // The tool sets its first captions while it is being built, before m_host is set.
+    const bool found = m_host && m_host->tool().state().linkFound;
     l->setStyleSheet(found ? QStringLiteral("background:#2e8b57; color:white; font-weight:bold; "
                                             "border-radius:4px; padding:4px;")
                            : QStringLiteral("background:#9a9a9a; color:white; font-weight:bold; "
@@ -281,8 +282,8 @@ void FrmMain::styleLinkState() {
 
 tarnel::MsgResult FrmMain::messageBox(const tarnel::MessageBoxSpec& box) {
     QMessageBox mb(this);
-    mb.setWindowTitle(latin1(box.title));
-    mb.setText(latin1(box.text));
+    mb.setWindowTitle(utf8(box.title));
+    mb.setText(utf8(box.text));
     mb.setIcon(box.icon == tarnel::MsgIcon::Critical  ? QMessageBox::Critical
                : box.icon == tarnel::MsgIcon::Warning ? QMessageBox::Warning
                                                       : QMessageBox::Information);
@@ -304,21 +305,22 @@ void FrmMain::setBusyCursor(bool busy) {
 
 void FrmMain::cmdOpenHexClick() {
     for (;;) {
-        QFileDialog dlg(this, QStringLiteral("Tarnel - Load Hex File"),
-                        QString::fromStdString(m_host->tool().hexDialogStart().string()),
-                        QStringLiteral("Hex file (*.hex *.HEX);;All files (*)"));
+        QFileDialog dlg(
+            this, QStringLiteral("Tarnel - Load Hex File"),
+            QString::fromStdString(m_host->tool().softwarePanel().dialogStart().string()),
+            QStringLiteral("Hex file (*.hex *.HEX);;All files (*)"));
         dlg.setObjectName(QStringLiteral("dlgDialog2"));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setFileMode(QFileDialog::AnyFile);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
         const auto outcome =
-            m_host->tool().openHexChosen(dlg.selectedFiles().first().toStdString());
-        if (outcome != tarnel::Tool::OpenHex::AskAgain) return;
+            m_host->tool().softwarePanel().chosen(dlg.selectedFiles().first().toStdString());
+        if (outcome != tarnel::SoftwarePanel::OpenHex::AskAgain) return;
     }
 }
 
 void FrmMain::closeEvent(QCloseEvent* event) {
-    if (m_host->tool().updater().running() &&
+    if (m_host->tool().updating() &&
         QMessageBox::warning(
             this, QStringLiteral("Tarnel"),
             QStringLiteral("A firmware update is running. Leaving now may leave "

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "DeviceConfiguration.h"
 #include "DeviceIdentity.h"
 #include "IntelHexReader.h"
 
@@ -64,6 +65,10 @@ public:
     void abandonProgramming();
 
     [[nodiscard]] std::span<const std::uint8_t> flash() const { return m_flash; }
+
+    // The stored configuration and calibrate count; programming leaves them alone.
+    [[nodiscard]] DeviceConfiguration& configuration() { return m_configuration; }
+    [[nodiscard]] const DeviceConfiguration& configuration() const { return m_configuration; }
     // 128 KiB for the ORIBEL layout, 256 KiB for SALDON.
     [[nodiscard]] std::size_t dumpBytes() const;
 
@@ -84,6 +89,7 @@ private:
     std::vector<PageRecord> m_pages;
     std::optional<std::uint32_t> m_openPage;
     bool m_modified = false;
+    DeviceConfiguration m_configuration;
 };
 
 }  // namespace tarnel::sim

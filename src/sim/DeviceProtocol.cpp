@@ -35,7 +35,7 @@ std::string hexByte(std::uint8_t value) {
 
 const std::array<DeviceProtocol::Command, 11> DeviceProtocol::kCommands{{
     // code, frame type, min LEN, max LEN, normal mode, programming mode, handler, name
-    {wire::kCalibrate, wire::kTypeCalibrate, 6, 6, true, false, &DeviceProtocol::acknowledge,
+    {wire::kCalibrate, wire::kTypeCalibrate, 6, 6, true, false, &DeviceProtocol::calibrate,
      "calibrate"},
     {wire::kIdentify, wire::kTypeCommand, 6, 6, true, false, &DeviceProtocol::identify, "identify"},
     {wire::kProgrammingMode, wire::kTypeCommand, 10, 10, true, true,
@@ -50,10 +50,10 @@ const std::array<DeviceProtocol::Command, 11> DeviceProtocol::kCommands{{
      &DeviceProtocol::updateBootstrap, "bootstrap"},
     {wire::kPageEnd, wire::kTypeCommand, 6, 6, false, true, &DeviceProtocol::endPage, "page end"},
     {wire::kFinish, wire::kTypeCommand, 6, 6, false, true, &DeviceProtocol::finish, "finish"},
-    {wire::kReadConfig, wire::kTypeCommand, 6, 6, true, false, &DeviceProtocol::noReply,
+    {wire::kReadConfig, wire::kTypeCommand, 6, 6, true, false, &DeviceProtocol::readConfiguration,
      "read configuration"},
-    {wire::kWriteConfig, wire::kTypeCommand, 99, 99, true, false, &DeviceProtocol::noReply,
-     "write configuration"},
+    {wire::kWriteConfig, wire::kTypeCommand, 99, 99, true, false,
+     &DeviceProtocol::writeConfiguration, "write configuration"},
 }};
 
 DeviceProtocol::DeviceProtocol(DeviceModel& model, ProtocolSettings settings, FaultPlan faults,
@@ -350,6 +350,38 @@ std::optional<DeviceProtocol::Reply> DeviceProtocol::finish(const CommandFrame&,
     m_programBaud = 0;
     log("  programming finished: identity now read from flash");
     return Reply{wire::kAcknowledge, {}};
+}
+
+std::optional<DeviceProtocol::Reply> DeviceProtocol::calibrate(const CommandFrame&,
+                                                               const LineSample&,
+                                                               SimClock::time_point,
+                                                               const FaultDecision&) {
+    const unsigned count = m_model.configuration().calibrate();
+    log("  calibrate request " + std::to_string(count) + " taken");
+    return Reply{wire::kAcknowledge, {}};
+}
+
+std::optional<DeviceProtocol::Reply> DeviceProtocol::readConfiguration(const CommandFrame&,
+                                                                       const LineSample&,
+                                                                       SimClock::time_point,
+                                                                       const FaultDecision&) {
+    const auto data = m_model.configuration().replyData();
+    return Reply{wire::kReadConfig, std::vector<std::uint8_t>(data.begin(), data.end())};
+}
+
+// The device answers nothing: the tool learns of a taken configuration from the next identify.
+std::optional<DeviceProtocol::Reply> DeviceProtocol::writeConfiguration(const CommandFrame& frame,
+                                                                        const LineSample&,
+                                                                        SimClock::time_point,
+                                                                        const FaultDecision&) {
+    DeviceConfiguration& configuration = m_model.configuration();
+    if (const auto refusal = configuration.write(frame.bytes)) {
+        ++m_rejectedCommands;
+        log("  configuration refused, nothing stored: " + *refusal);
+    } else {
+        log("  configuration stored: " + configuration.summary());
+    }
+    return std::nullopt;
 }
 
 std::optional<DeviceProtocol::Reply> DeviceProtocol::noReply(const CommandFrame&, const LineSample&,

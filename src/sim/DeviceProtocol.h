@@ -124,6 +124,12 @@ private:
                                  const FaultDecision&);
     std::optional<Reply> finish(const CommandFrame&, const LineSample&, SimClock::time_point,
                                 const FaultDecision&);
+    std::optional<Reply> calibrate(const CommandFrame&, const LineSample&, SimClock::time_point,
+                                   const FaultDecision&);
+    std::optional<Reply> readConfiguration(const CommandFrame&, const LineSample&,
+                                           SimClock::time_point, const FaultDecision&);
+    std::optional<Reply> writeConfiguration(const CommandFrame&, const LineSample&,
+                                            SimClock::time_point, const FaultDecision&);
     std::optional<Reply> noReply(const CommandFrame&, const LineSample&, SimClock::time_point,
                                  const FaultDecision&);
 

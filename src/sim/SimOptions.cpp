@@ -149,6 +149,12 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
             } else {
                 return fail(bad + " (once or always)");
             }
+        } else if (name == "--config-hex" || name == "--config") {
+            const auto v = value();
+            if (!v) return fail(bad);
+            const auto error = name == "--config-hex" ? options.configuration.setHex(*v)
+                                                      : options.configuration.setNamed(*v);
+            if (error) return fail(std::string(name) + ": " + *error);
         } else if (name == "--verbose" || name == "-v") {
             options.verbose = true;
         } else if (name == "--log-epoch") {
@@ -163,7 +169,7 @@ ParsedOptions parseOptions(std::span<const std::string_view> arguments) {
 }
 
 std::string helpText() {
-    return R"(Usage: tarnel-sim [options]
+    std::string text = R"(Usage: tarnel-sim [options]
 
 A virtual ORIBEL or SALDON banknote validator on a pseudo-terminal. The first line on
 stdout is the device path the tool opens (e.g. /dev/pts/7). SIGINT or SIGTERM ends it.
@@ -181,6 +187,16 @@ Device:
                                sample build of scripts/make-samples.py carries)
   --entry-code HEX8            the 4 bytes that command 0x11 must carry (default: the
                                factory code)
+
+Configuration (kept for the whole run; a valid 0x21 write replaces it, 0x20 reports it):
+  --config-hex HEX             the 93 stored bytes, frame offsets 5..97 (hex digits, spaces
+                               or colons between bytes allowed)
+  --config NAME=VALUE          change one setting of the stored configuration (repeatable;
+                               these and --config-hex apply in command-line order):
+@CONFIG_NAMES@
+                               Without either, the device reports a factory configuration:
+                               Pulse interface, bills 1-8 enabled, country 0001, scale 100.
+  Calibrate requests (0x02) are acknowledged and counted; --verbose logs each one.
 
 Line:
   --link PATH                  also make PATH a symbolic link to the device (removed at exit)
@@ -240,6 +256,17 @@ Checksum (0x13, reply 27 08 08 F8 13 HI LO check), 16-bit sums of what the devic
   Both equal the tool's image checksum after a correct transfer when the file holds the
   device's resident content: the factory boot code, or what --image supplied.
 )";
+    std::string names;
+    const std::string list = DeviceConfiguration::settingNames();
+    for (std::size_t start = 0; start < list.size();) {
+        const std::size_t end = std::min(list.find('\n', start), list.size());
+        names += std::string(31, ' ') + list.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    names.pop_back();
+    const std::string placeholder = "@CONFIG_NAMES@";
+    text.replace(text.find(placeholder), placeholder.size(), names);
+    return text;
 }
 
 }  // namespace tarnel::sim

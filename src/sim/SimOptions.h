@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DeviceConfiguration.h"
 #include "DeviceIdentity.h"
 #include "DeviceProtocol.h"
 #include "FaultPlan.h"
@@ -24,6 +25,7 @@ struct SimOptions {
     ProtocolSettings protocol;
     std::vector<FaultRule> faults;
     WrongChecksum wrongChecksum = WrongChecksum::Never;
+    DeviceConfiguration configuration;  // --config-hex and --config, applied in order
 };
 
 // The options, or why there are none: --help, or a message for a bad command line.

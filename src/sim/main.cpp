@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     const SimOptions& options = *parsed.options;
 
     DeviceModel model(options.identity, options.epromCorrupted);
+    model.configuration() = options.configuration;
     if (options.imagePath.empty()) {
         model.preload(factoryBootCode());
     } else {
@@ -98,10 +99,13 @@ int main(int argc, char** argv) {
 
     const LogSink log = makeLog(options.verbose, options.logEpoch);
     DeviceProtocol protocol(model, options.protocol, std::move(faults), log);
+    if (log) log("configuration: " + model.configuration().summary());
     SimulatorLoop loop(transport, protocol, log);
     loop.run();
 
-    if (log) log("stopping; " + std::to_string(protocol.rejectedFrames()) + " bad frame(s) seen");
+    if (log)
+        log("stopping; " + std::to_string(protocol.rejectedFrames()) + " bad frame(s) seen, " +
+            std::to_string(model.configuration().calibrations()) + " calibrate request(s)");
     if (!options.dumpPath.empty() && !writeDump(options.dumpPath, model)) {
         std::cerr << "tarnel-sim: cannot write " << options.dumpPath << "\n";
         return kExitFailure;

@@ -5,6 +5,7 @@
 #include "Fakes.h"
 #include "TempDir.h"
 #include "Tool.h"
+#include "image/HexFileBuilder.h"
 
 namespace tarnel {
 namespace {
@@ -50,6 +51,15 @@ struct PollFixture : ::testing::Test {
     void answer(const Bytes& frame) { tool->bytesReceived(frame); }
     void ident(std::uint8_t family, std::uint8_t code, const std::string& serial = "SN00012345") {
         answer(reply(0x06, identData(family, code, serial)));
+    }
+    // Loads a small image whose family code (at 0x4000) and restriction code are given.
+    HexLoadOutcome loadImage(std::uint8_t family, std::uint8_t code) {
+        Bytes head(16, 0), idLine(16, 0);
+        head[0] = family;
+        idLine[9] = code;  // byte 25 of the first block
+        dir.write("image.hex",
+                  HexFileBuilder().data(0x4000, head).data(0x4010, idLine).end().text());
+        return tool->loadHexImage(dir.path() / "image.hex");
     }
     [[nodiscard]] const std::string& text(Ctl c) const { return model.text(c); }
 };
@@ -134,8 +144,7 @@ TEST_F(PollFixture, EpromCorruptedKeepsOtherFieldsAndAcceptsAnyImageFamily) {
     EXPECT_EQ(text(Ctl::Label6_8), "SN00012345");
     EXPECT_EQ(tool->state().deviceIdCode, 0);
 
-    model.setText(Ctl::Label6_0, "SALDON");  // as a loaded image would
-    tool->state().statusFlags &= static_cast<std::uint8_t>(~1);
+    ASSERT_TRUE(loadImage(2, 0).identified());
     tool->pollTimerFired();
     EXPECT_EQ(tool->state().statusFlags, 0);
     EXPECT_TRUE(model.enabled(Ctl::cmdFlashRqt));
@@ -143,30 +152,56 @@ TEST_F(PollFixture, EpromCorruptedKeepsOtherFieldsAndAcceptsAnyImageFamily) {
 
 TEST_F(PollFixture, UpdateButtonFollowsFamilyAndRestrictionCode) {
     struct Case {
-        const char* imageFamily;
-        std::uint16_t imageCode;
+        std::uint8_t imageFamily;
+        std::uint8_t imageCode;
         std::uint8_t deviceFamily;
         std::uint8_t deviceCode;
         bool usable;
     } cases[] = {
-        {"ORIBEL", 0, 1, 0, true},  {"SALDON", 0, 1, 0, false}, {"ORIBEL", 3, 1, 3, true},
-        {"ORIBEL", 0, 1, 3, false}, {"ORIBEL", 7, 1, 0, true},  {"UNKNOWN", 0, 7, 0, true},
+        {1, 0, 1, 0, true},  {2, 0, 1, 0, false}, {1, 3, 1, 3, true},
+        {1, 0, 1, 3, false}, {1, 7, 1, 0, true},  {2, 0, 2, 0, true},
     };
     for (const auto& c : cases) {
-        model.setText(Ctl::Label6_0, c.imageFamily);
-        tool->state().image.imageIdCode = c.imageCode;
-        tool->state().statusFlags &= static_cast<std::uint8_t>(~1);
+        ASSERT_TRUE(loadImage(c.imageFamily, c.imageCode).identified());
         ident(c.deviceFamily, c.deviceCode);
         tool->pollTimerFired();
         EXPECT_EQ(model.enabled(Ctl::cmdFlashRqt), c.usable)
-            << c.imageFamily << " " << c.imageCode << " vs " << int(c.deviceFamily) << " "
+            << int(c.imageFamily) << " " << int(c.imageCode) << " vs " << int(c.deviceFamily) << " "
             << int(c.deviceCode);
+        EXPECT_EQ(tool->updateRefusal().has_value(), !c.usable);
         EXPECT_EQ(text(Ctl::Label10), c.deviceCode ? "RESTRICTED UNIT" : "");
     }
 }
 
+TEST_F(PollFixture, RefusalNamesTheReasonInWords) {
+    EXPECT_EQ(tool->updateRefusal(), "No firmware image is loaded.");
+    ASSERT_TRUE(loadImage(2, 0).identified());
+    for (int i = 0; i < 3; ++i) tool->pollTimerFired();
+    EXPECT_EQ(tool->updateRefusal(), "No validator answers.");
+    ident(1, 0);
+    tool->pollTimerFired();
+    EXPECT_EQ(tool->updateRefusal(), "The image is for SALDON but the validator is ORIBEL.");
+    ASSERT_TRUE(loadImage(1, 4).identified());
+    ident(1, 5);
+    tool->pollTimerFired();
+    EXPECT_EQ(tool->updateRefusal(),
+              "The validator is restricted to code 5 and the image carries code 4.");
+}
+
+TEST_F(PollFixture, UnknownLoadKeepsThePreviousImageButDisablesTheUpdate) {
+    ASSERT_TRUE(loadImage(1, 0).identified());
+    ident(1, 0);
+    tool->pollTimerFired();
+    ASSERT_TRUE(model.enabled(Ctl::cmdFlashRqt));
+
+    EXPECT_EQ(loadImage(7, 0).status, HexLoadOutcome::Status::UnknownFamily);
+    tool->pollTimerFired();
+    EXPECT_EQ(text(Ctl::Label6_0), "UNKNOWN");
+    EXPECT_EQ(tool->state().image.family, Family::Oribel);
+    EXPECT_FALSE(model.enabled(Ctl::cmdFlashRqt));
+}
+
 TEST_F(PollFixture, NoImageKeepsUpdateDisabled) {
-    model.setText(Ctl::Label6_0, "ORIBEL");
     ident(1, 0);
     tool->pollTimerFired();
     EXPECT_FALSE(model.enabled(Ctl::cmdFlashRqt));
@@ -177,6 +212,25 @@ TEST_F(PollFixture, TypedSerialNumberIsNeverOverwritten) {
     ident(1, 0, "SN99999999");
     EXPECT_EQ(text(Ctl::txtSerial), "MINE");
     EXPECT_EQ(text(Ctl::Label6_8), "SN99999999");
+}
+
+TEST_F(PollFixture, SingleByteDeviceTextIsShownAsUtf8) {
+    Bytes d = identData(1, 0,
+                        "SN\xC4\xD6"
+                        "123456");
+    d[20 - 5] = 0xE9;  // country "\xE9URO" in the device's single-byte set
+    answer(reply(0x06, d));
+    EXPECT_EQ(text(Ctl::Label6_8),
+              "SN\xC3\x84\xC3\x96"
+              "123456");
+    EXPECT_EQ(text(Ctl::txtSerial),
+              "SN\xC3\x84\xC3\x96"
+              "123456");
+    EXPECT_EQ(text(Ctl::Label6_5), "\xC3\xA9URO      ");
+    // The state keeps the bytes as the device sent them.
+    EXPECT_EQ(tool->state().deviceIdentity.serialNumber,
+              "SN\xC4\xD6"
+              "123456");
 }
 
 TEST_F(PollFixture, ShortIdentificationFrameIsIgnored) {

@@ -44,7 +44,7 @@ TEST_F(SettingsFixture, SettingsThatCannotBeWrittenAreReportedOnceAndTheToolGoes
     tool->selectComPort(3);
     EXPECT_EQ(tool->state().comPort, 3);
     EXPECT_EQ(port.lastComPort, 3);
-    EXPECT_EQ(tool->openHexChosen(hexFile()), Tool::OpenHex::Loaded);
+    EXPECT_EQ(tool->softwarePanel().chosen(hexFile()), SoftwarePanel::OpenHex::Loaded);
     EXPECT_EQ(view.boxes.size(), 1u);
 }
 
@@ -64,7 +64,7 @@ TEST_F(SettingsFixture, SettingsThatAreWrittenRaiseNoMessage) {
     make(dir.path());
     tool->start();
     tool->selectComPort(2);
-    EXPECT_EQ(tool->openHexChosen(hexFile()), Tool::OpenHex::Loaded);
+    EXPECT_EQ(tool->softwarePanel().chosen(hexFile()), SoftwarePanel::OpenHex::Loaded);
     EXPECT_TRUE(view.boxes.empty());
     EXPECT_EQ(dir.read("FLASH.ini"), "ComSetting=2\r\n" + hexFile() + "\r\n\r\n\r\n");
 }

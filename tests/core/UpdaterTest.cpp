@@ -154,7 +154,7 @@ protected:
     }
 
     void load(FirmwareImage image) {
-        model.setText(Ctl::Label6_0, familyText(image.family));
+        state.imagePanelFamily = image.family;
         state.image = std::move(image);
     }
 

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 #include <functional>
 
@@ -77,8 +78,10 @@ private slots:
         SimProcess sim({"--family", "oribel", "--silent"});
         QVERIFY(sim.ready());
         FrmMain w(sim.home());
+        // Three unanswered polls declare the device missing; wait for them to be sent.
+        QSignalSpy polls(w.findChild<QTimer*>(QStringLiteral("tmrPoll")), &QTimer::timeout);
         w.show();
-        QTest::qWait(1200);
+        QTRY_VERIFY_WITH_TIMEOUT(polls.count() >= 4, 5000);
         QCOMPARE(labelText(w, "Label7_0"), QStringLiteral("DISCONNECTED"));
         QVERIFY(!buttonOf(w, "cmdSend")->isEnabled());
         QVERIFY(!buttonOf(w, "cmdCalibrate")->isEnabled());

@@ -14,7 +14,7 @@
 
 #include "FactoryBootCode.h"
 #include "SerialEnd.h"
-#include "SimProcess.h"
+#include "SimChild.h"
 
 using namespace simtest;
 using tarnel::sim::factoryBootByte;
@@ -68,7 +68,7 @@ TEST(SimOverPty, IdentifyReplyCarriesFamilyRestrictionAndTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options[0]);
-        SimProcess sim(c.options);
+        SimChild sim(c.options);
         SerialEnd line(sim.devicePath(), B9600);
         line.send(kIdentify);
         const auto reply = line.readFrame();
@@ -90,7 +90,7 @@ TEST(SimOverPty, IdentifyReplyCarriesFamilyRestrictionAndTexts) {
 
 TEST(SimOverPty, AnswersOnlyAtTheSpeedItListensAt) {
     {
-        SimProcess sim({});
+        SimChild sim({});
         SerialEnd line(sim.devicePath(), B19200);
         line.send(kCalibrate);  // dropped: the device listens at 9600
         line.setSpeed(B9600);
@@ -100,7 +100,7 @@ TEST(SimOverPty, AnswersOnlyAtTheSpeedItListensAt) {
         EXPECT_EQ(reply->size(), kIdentifyReplyBytes);
     }
     {
-        SimProcess sim({"--listen", "38400"});
+        SimChild sim({"--listen", "38400"});
         SerialEnd line(sim.devicePath(), B9600);
         line.send(kIdentify);
         line.setSpeed(B38400);
@@ -114,7 +114,7 @@ TEST(SimOverPty, AnswersOnlyAtTheSpeedItListensAt) {
 }
 
 TEST(SimOverPty, BadFramesGetNoReply) {
-    SimProcess sim({});
+    SimChild sim({});
     SerialEnd line(sim.devicePath(), B9600);
     line.send({0x00, 0x27, 0x55});                    // garbage
     line.send({0x27, 0x01, 0x06, 0xFA, 0x02, 0xFE});  // calibrate, wrong XOR
@@ -128,7 +128,7 @@ TEST(SimOverPty, BadFramesGetNoReply) {
 TEST(SimOverPty, ProgrammingSessionStoresTheBlocksAndReportsTheirChecksum) {
     const auto dump = scratchPath("dump.bin");
     const auto link = scratchPath("validator");
-    SimProcess sim({"--dump", dump.string(), "--link", link.string()});
+    SimChild sim({"--dump", dump.string(), "--link", link.string()});
     EXPECT_EQ(std::filesystem::read_symlink(link), sim.devicePath());
     {
         SerialEnd line(link.string(), B9600);
@@ -190,7 +190,7 @@ TEST(SimOverPty, ProgrammingSessionStoresTheBlocksAndReportsTheirChecksum) {
 }
 
 TEST(SimOverPty, WrongEntryCodeKeepsTheDeviceOutOfProgramming) {
-    SimProcess sim({});
+    SimChild sim({});
     SerialEnd line(sim.devicePath(), B9600);
     line.send(commandFrame(0x11, {0x5A, 0xA5, 0x3C, 0xC2}));
     line.setSpeed(B19200);
@@ -204,7 +204,7 @@ TEST(SimOverPty, WrongEntryCodeKeepsTheDeviceOutOfProgramming) {
 }
 
 TEST(SimOverPty, DropReplyLosesTheChosenReplyOnly) {
-    SimProcess sim({"--drop-reply", "0x06:2"});
+    SimChild sim({"--drop-reply", "0x06:2"});
     SerialEnd line(sim.devicePath(), B9600);
     line.send(kIdentify);
     EXPECT_EQ(line.readFrame()->size(), kIdentifyReplyBytes);
@@ -218,7 +218,7 @@ TEST(SimOverPty, DropReplyLosesTheChosenReplyOnly) {
 TEST(SimOverPty, RepliesTheToolLeavesUnreadAreLostWhenItClosesItsPort) {
     // The acknowledge sent at once at 9600 goes with the tool's reopening; the repeated
     // command at the programming speed is acknowledged.
-    SimProcess sim({"--ack-immediately", "--family", "saldon"});
+    SimChild sim({"--ack-immediately", "--family", "saldon"});
     SerialEnd line(sim.devicePath(), B9600);
     line.send(kEnterProgramming);
     ASSERT_TRUE(line.waitReadable());

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "protocol/Frame.h"
+#include "ui/TextEncoding.h"
 
 namespace tarnel {
 
@@ -11,7 +12,6 @@ namespace {
 constexpr std::uint8_t kFamilyOribel = 1;
 constexpr std::uint8_t kFamilySaldon = 2;
 constexpr std::uint8_t kFamilyEpromCorrupted = 0x99;
-constexpr const char* kEpromCorrupted = "EPROM CORRUPTED";
 
 // Identification reply: 5 family | 6 restriction code | 7..16 serial number |
 // 20..29 country | 30..39 software | 40..43 version.
@@ -45,6 +45,9 @@ void Poller::tick() {
     if (m_state.noReplyCount > 2) {
         for (Ctl c : {Ctl::Label6_4, Ctl::Label6_5, Ctl::Label6_6, Ctl::Label6_7, Ctl::Label6_8})
             m_model.setText(c, "");
+        m_state.linkFound = false;
+        m_state.deviceFamily.reset();
+        m_state.deviceIdentity = {};
         m_model.setText(Ctl::Label7_0, "DISCONNECTED");
         m_model.setText(Ctl::txtSerial, "");
         for (Ctl c : {Ctl::cmdCalibrate, Ctl::cmdSend, Ctl::cmdRefresh, Ctl::cmdFlashRqt})
@@ -66,8 +69,9 @@ void Poller::tick() {
 
     const bool idMismatch =
         m_state.deviceIdCode != 0 && m_state.deviceIdCode != m_state.image.imageIdCode;
-    const bool familyMismatch = m_model.text(Ctl::Label10) != kEpromCorrupted &&
-                                m_model.text(Ctl::Label6_0) != m_model.text(Ctl::Label6_4);
+    // An EPROM-corrupted device takes an image of either family.
+    const bool familyMismatch = m_state.deviceHealth != DeviceHealth::EpromCorrupted &&
+                                m_state.imagePanelFamily != m_state.deviceFamily;
     auto setBit = [this](std::uint8_t bit, bool on) {
         m_state.statusFlags = on ? (m_state.statusFlags | bit)
                                  : (m_state.statusFlags & static_cast<std::uint8_t>(~bit));
@@ -93,24 +97,35 @@ void Poller::identificationReply(std::span<const std::uint8_t> frame) {
 
     const std::uint8_t family = frame[kFamilyAt];
     if (family == kFamilyEpromCorrupted) {
-        m_model.setText(Ctl::Label6_4, "UNKNOWN");
-        m_model.setText(Ctl::Label10, kEpromCorrupted);
+        m_state.deviceFamily = Family::Unknown;
+        m_state.deviceHealth = DeviceHealth::EpromCorrupted;
         m_state.deviceIdCode = 0;
+        m_model.setText(Ctl::Label6_4, familyText(Family::Unknown));
+        m_model.setText(Ctl::Label10, healthText(m_state.deviceHealth));
     } else {
-        m_model.setText(Ctl::Label6_4, family == kFamilyOribel   ? "ORIBEL"
-                                       : family == kFamilySaldon ? "SALDON"
-                                                                 : "UNKNOWN");
+        m_state.deviceFamily = family == kFamilyOribel   ? Family::Oribel
+                               : family == kFamilySaldon ? Family::Saldon
+                                                         : Family::Unknown;
         m_state.deviceIdCode = frame[kRestrictionAt];
-        m_model.setText(Ctl::Label10, m_state.deviceIdCode >= 1 ? "RESTRICTED UNIT" : "");
-        const std::string serial = trimRight(textAt(frame, kSerialAt, 10));
+        m_state.deviceHealth =
+            m_state.deviceIdCode >= 1 ? DeviceHealth::Restricted : DeviceHealth::Normal;
+        m_model.setText(Ctl::Label6_4, familyText(*m_state.deviceFamily));
+        m_model.setText(Ctl::Label10, healthText(m_state.deviceHealth));
+        DeviceIdentity& id = m_state.deviceIdentity;
+        id.serialNumber = trimRight(textAt(frame, kSerialAt, 10));
+        id.country = textAt(frame, kCountryAt, 10);
+        id.software = textAt(frame, kSoftwareAt, 10);
+        id.version = textAt(frame, kVersionAt, 4);
+        const std::string serial = latin1ToUtf8(id.serialNumber);
         if (m_model.text(Ctl::txtSerial).empty()) m_model.setText(Ctl::txtSerial, serial);
         m_model.setText(Ctl::Label6_8, serial);
-        m_model.setText(Ctl::Label6_5, textAt(frame, kCountryAt, 10));
-        m_model.setText(Ctl::Label6_6, textAt(frame, kSoftwareAt, 10));
-        m_model.setText(Ctl::Label6_7, textAt(frame, kVersionAt, 4));
+        m_model.setText(Ctl::Label6_5, latin1ToUtf8(id.country));
+        m_model.setText(Ctl::Label6_6, latin1ToUtf8(id.software));
+        m_model.setText(Ctl::Label6_7, latin1ToUtf8(id.version));
     }
 
     m_state.statusFlags &= static_cast<std::uint8_t>(~status::kDeviceMissing);
+    m_state.linkFound = true;
     m_model.setText(Ctl::Label7_0, "HARDWARE FOUND");
     for (Ctl c : {Ctl::cmdSend, Ctl::cmdRefresh, Ctl::cmdConfig, Ctl::cmdCalibrate})
         m_model.setEnabled(c, true);

@@ -82,10 +82,10 @@ int progressOf(double done, double scale) {
 }  // namespace
 
 bool Updater::isOribel() const {
-    return m_model.text(Ctl::Label6_0) == "ORIBEL";
+    return m_state.imagePanelFamily == Family::Oribel;
 }
 bool Updater::isSaldon() const {
-    return m_model.text(Ctl::Label6_0) == "SALDON";
+    return m_state.imagePanelFamily == Family::Saldon;
 }
 
 bool Updater::blockInRange(std::int32_t block) const {
@@ -208,6 +208,7 @@ void Updater::flashRequest() {
     if ((!isOribel() && !isSaldon()) || m_state.image.imageBlocks.empty()) return;
     m_sessionCode = *m_entryCode;
     m_running = true;
+    m_state.lastUpdateOutcome = UpdateOutcome::None;
 
     m_tmrPoll.stop();
     for (Ctl c : {Ctl::cmdFlashRqt, Ctl::Label8, Ctl::cmdConfig, Ctl::cmdSend, Ctl::cmdRefresh,
@@ -473,6 +474,7 @@ void Updater::verify(std::span<const std::uint8_t> frame) {
 void Updater::endVerification(bool programmed) {
     // The update is over before any message box can let other events in.
     m_running = false;
+    m_state.lastUpdateOutcome = programmed ? UpdateOutcome::Programmed : UpdateOutcome::Failed;
     if (programmed) {
         setDisplay("Device Programmed Successfully");
         sendFinish();
@@ -582,6 +584,7 @@ void Updater::giveUp(std::string_view text, std::string_view message) {
     m_guardCase = kGuardInitFirst;
     m_updateStep = kStepIdle;
     m_running = false;
+    m_state.lastUpdateOutcome = UpdateOutcome::Failed;
     m_model.messageBox({MsgIcon::Critical, MsgButtons::Ok, "Error", std::string(message)});
     m_model.setBusyCursor(false);
     if (!m_tmrPoll.isActive()) m_tmrPoll.start(Poller::kPollInterval);

@@ -7,13 +7,14 @@
 
 namespace simtest {
 
-// The real tarnel-sim, started with the given options and stopped (SIGTERM) when destroyed.
-class SimProcess {
+// The real tarnel-sim as a plain child process (no Qt), started with the given options and stopped
+// (SIGTERM) when destroyed.
+class SimChild {
 public:
-    explicit SimProcess(const std::vector<std::string>& options);
-    ~SimProcess();
-    SimProcess(const SimProcess&) = delete;
-    SimProcess& operator=(const SimProcess&) = delete;
+    explicit SimChild(const std::vector<std::string>& options);
+    ~SimChild();
+    SimChild(const SimChild&) = delete;
+    SimChild& operator=(const SimChild&) = delete;
 
     [[nodiscard]] const std::string& devicePath() const { return m_devicePath; }
     // Sends SIGTERM and waits; returns the exit status.

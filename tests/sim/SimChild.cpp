@@ -1,4 +1,4 @@
-#include "SimProcess.h"
+#include "SimChild.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -12,7 +12,7 @@ extern char** environ;
 
 namespace simtest {
 
-SimProcess::SimProcess(const std::vector<std::string>& options) {
+SimChild::SimChild(const std::vector<std::string>& options) {
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe");
     std::vector<std::string> arguments{TARNEL_SIM_BINARY};
@@ -41,11 +41,11 @@ SimProcess::SimProcess(const std::vector<std::string>& options) {
     if (m_devicePath.empty()) throw std::runtime_error("tarnel-sim printed no device path");
 }
 
-SimProcess::~SimProcess() {
+SimChild::~SimChild() {
     stop();
 }
 
-int SimProcess::stop() {
+int SimChild::stop() {
     if (m_pid < 0) return -1;
     ::kill(m_pid, SIGTERM);
     int status = 0;
