@@ -73,7 +73,10 @@ std::string optionLines(const std::vector<std::string_view>& names) {
         const OptionSpec* option = findOption(name);
         if (option == nullptr) continue;
         std::string head = "  --" + std::string(option->name);
-        if (!option->valueName.empty()) head += " " + std::string(option->valueName);
+        if (!option->valueName.empty()) {
+            head += ' ';
+            head += option->valueName;
+        }
         head.resize(std::max<std::size_t>(head.size() + 1, 20), ' ');
         std::string help(option->help);
         for (std::size_t at = help.find('\n'); at != std::string::npos;
