@@ -15,6 +15,7 @@
 #include "protocol/ReceivePath.h"
 #include "protocol/SerialLink.h"
 #include "settings/FlashIni.h"
+#include "settings/WorkingDirectory.h"
 #include "ui/MainModel.h"
 #include "ui/SettingsWriteReport.h"
 #include "ui/SoftwarePanel.h"
@@ -40,6 +41,7 @@ public:
     void bytesReceived(std::span<const std::uint8_t> bytes) { m_rx.receive(bytes); }
     void pollTimerFired() {
         m_poller.tick();
+        m_updater.pollTicked();
         m_config.pollTicked();
     }
     void guardTimerFired() { m_updater.guardExpired(); }
@@ -68,6 +70,11 @@ public:
     [[nodiscard]] ConfigTransfer& configTransfer() { return m_config; }
     void setConfigPanel(ConfigPanelSink* panel) { m_config.setPanel(panel); }
 
+    // The working-directory window (frmSetting), on the tool's FLASH.ini.
+    [[nodiscard]] WorkingDirectory& workingDirectory() { return m_workingDirectory; }
+    // The factory code turns factory mode on, any other code off.
+    void setFactoryMode(bool on);
+
 private:
     void onFrame(std::span<const std::uint8_t> frame);
 
@@ -82,6 +89,7 @@ private:
     Poller m_poller;
     Updater m_updater;
     ConfigTransfer m_config;
+    WorkingDirectory m_workingDirectory;
 };
 
 }  // namespace tarnel

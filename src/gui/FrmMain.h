@@ -13,6 +13,7 @@
 #include "ui/MainModel.h"
 
 class QAction;
+class ShellMenus;
 class QFormLayout;
 class QGroupBox;
 class QMenu;
@@ -25,6 +26,8 @@ public:
 
     [[nodiscard]] ToolHost& host() { return *m_host; }
     [[nodiscard]] tarnel::MainModel& model() { return m_model; }
+    // The Settings and Help menus and the windows they open.
+    [[nodiscard]] ShellMenus& shell() { return *m_shell; }
 
     // tarnel::View
     void controlChanged(tarnel::Ctl c, const tarnel::ControlState& state) override;
@@ -56,4 +59,5 @@ private:
     std::array<QAction*, 6> m_mnuCom1{};
     QMenu* m_mnuComSet = nullptr;
     bool m_busyCursor = false;
+    ShellMenus* m_shell = nullptr;
 };

@@ -42,6 +42,7 @@ enum class Ctl : std::size_t {
     txtSerial,
     // menu
     mnuComSet,
+    mnuSettings,
     Count
 };
 
