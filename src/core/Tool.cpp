@@ -20,6 +20,8 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
       m_updater(m_link, m_rx, tmrPoll, tmrGuard, m_state, model),
       m_config(m_link, tmrPoll, m_state, model),
       m_workingDirectory(m_settings, m_state, m_programDir) {
+    // No image until one is loaded, whether before or after start().
+    m_state.statusFlags |= status::kNoImageLoaded;
     m_model.setText(Ctl::Label7_0, "DISCONNECTED");
     m_model.setText(Ctl::Label7_1, "^ Click to load Software");
     for (Ctl c : {Ctl::cmdFlashRqt, Ctl::Label8, Ctl::cmdSend, Ctl::cmdRefresh, Ctl::cmdCalibrate,
@@ -27,6 +29,7 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
         m_model.setEnabled(c, false);
     m_model.setVisible(Ctl::lblDeviceChk, false);
     m_model.setVisible(Ctl::Label4_0, false);
+    m_model.setVisible(Ctl::lblHexError, false);
     tarnel::setFactoryMode(m_state, m_model, false);
 }
 
@@ -34,7 +37,6 @@ void Tool::start(std::optional<int> comPort) {
     const auto stored = comPort ? FlashIni::StartPort{*comPort, {}} : m_settings.readComPort();
     m_state.comPort = stored.port;
     m_settingsReport.check(stored.writeError);
-    m_state.statusFlags |= status::kNoImageLoaded;
     m_updater.setEntryCode(readEntryCode(m_programDir));
     m_link.openPort9600();
 }
