@@ -69,4 +69,13 @@ std::optional<std::string> Tool::updateRefusal() const {
     return tarnel::updateRefusal(m_state);
 }
 
+ConfigPanel& Tool::configPanel() {
+    if (!m_panel) {
+        m_panel.emplace(m_state, m_model, m_programDir);
+        m_panel->setRefreshAction([this] { m_config.refresh(); });
+        m_config.setPanel(&*m_panel);
+    }
+    return *m_panel;
+}
+
 }  // namespace tarnel

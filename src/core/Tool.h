@@ -12,6 +12,7 @@
 #include "config/ConfigTransfer.h"
 #include "device/Poller.h"
 #include "image/HexLoader.h"
+#include "panel/ConfigPanel.h"
 #include "protocol/ReceivePath.h"
 #include "protocol/SerialLink.h"
 #include "settings/FlashIni.h"
@@ -69,6 +70,9 @@ public:
     // cmdRefresh, cmdApply and cmdCalibrate; the panel model plugs in with setConfigPanel.
     [[nodiscard]] ConfigTransfer& configTransfer() { return m_config; }
     void setConfigPanel(ConfigPanelSink* panel) { m_config.setPanel(panel); }
+    // The configuration panel model for a window: built on first use, plugged into the
+    // transfer, and opening it while the device answers runs Refresh.
+    [[nodiscard]] ConfigPanel& configPanel();
 
     // The working-directory window (frmSetting), on the tool's FLASH.ini.
     [[nodiscard]] WorkingDirectory& workingDirectory() { return m_workingDirectory; }
@@ -89,6 +93,7 @@ private:
     Poller m_poller;
     Updater m_updater;
     ConfigTransfer m_config;
+    std::optional<ConfigPanel> m_panel;
     WorkingDirectory m_workingDirectory;
 };
 

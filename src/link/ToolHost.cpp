@@ -30,7 +30,9 @@ ToolHost::ToolHost(tarnel::MainModel& model, const QString& home, QObject* paren
       m_portMap(m_settingsDir),
       m_pollAdapter(std::make_unique<TimerAdapter>(m_tmrPoll)),
       m_guardAdapter(std::make_unique<TimerAdapter>(m_tmrGuard)),
-      m_scheduler(*this, *this, *m_pollAdapter, *m_guardAdapter) {
+      m_scheduler(*this, *this, *m_pollAdapter, *m_guardAdapter),
+      m_pollTimer(m_scheduler, *m_pollAdapter),
+      m_guardTimer(m_scheduler, *m_guardAdapter) {
     m_tmrPoll.setParent(this);
     m_tmrGuard.setParent(this);
     m_tmrPoll.setObjectName(QStringLiteral("tmrPoll"));
@@ -38,7 +40,7 @@ ToolHost::ToolHost(tarnel::MainModel& model, const QString& home, QObject* paren
     m_tmrPoll.setTimerType(Qt::PreciseTimer);
     m_tmrGuard.setTimerType(Qt::PreciseTimer);
     m_clock.start();
-    m_tool = std::make_unique<tarnel::Tool>(m_scheduler, *m_pollAdapter, *m_guardAdapter, model,
+    m_tool = std::make_unique<tarnel::Tool>(m_scheduler, m_pollTimer, m_guardTimer, model,
                                             m_settingsDir.toStdString());
     m_scheduler.setEvents(this);
     connect(&m_tmrPoll, &QTimer::timeout, this, [this] { m_scheduler.pollExpired(); });
