@@ -15,7 +15,7 @@ seconds=${FUZZ_SECONDS:-30}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTARNEL_FUZZ=ON "${launcher[@]}" >/dev/null
+  -DTARNEL_FUZZ=ON -DTARNEL_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)" >/dev/null
 
 targets=("$@")

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "BuildInfo.h"
+#include "CombineCommand.h"
 #include "CommandLine.h"
 #include "ConfigCommands.h"
 #include "DeviceCommands.h"
@@ -35,7 +37,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (args[0] == "--version" || args[0] == "-V") {
-        std::printf("tarnel-cli %s\n", TARNEL_CLI_VERSION);
+        std::printf("tarnel-cli %s\n", tarnel::build::kVersionText);
         return 0;
     }
 
@@ -73,6 +75,13 @@ int main(int argc, char* argv[]) {
     if (command->name == "hex-info")
         return tarnel::runHexInfo(arguments.positionals.front(), arguments.has("json"),
                                   arguments.has("blocks"), std::cout, std::cerr);
+
+    if (command->name == "combine") {
+        const std::string& family = arguments.positionals[0];
+        if (family != "oribel" && family != "saldon")
+            return usageError(*command, "FAMILY must be oribel or saldon, not '" + family + "'");
+        return tarnel::runCombine(family, arguments.positionals[1], std::cout, std::cerr);
+    }
 
     const DeviceOptionsResult options = deviceOptionsFrom(arguments);
     if (!options.options) return usageError(*command, options.error);

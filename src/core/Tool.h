@@ -12,11 +12,13 @@
 #include "config/ConfigTransfer.h"
 #include "device/Poller.h"
 #include "image/HexLoader.h"
+#include "panel/ConfigPanel.h"
 #include "protocol/ReceivePath.h"
 #include "protocol/SerialLink.h"
 #include "settings/FlashIni.h"
 #include "settings/WorkingDirectory.h"
 #include "ui/MainModel.h"
+#include "ui/SettingsWriteReport.h"
 #include "ui/SoftwarePanel.h"
 #include "update/Updater.h"
 
@@ -70,6 +72,9 @@ public:
     // cmdRefresh, cmdApply and cmdCalibrate; the panel model plugs in with setConfigPanel.
     [[nodiscard]] ConfigTransfer& configTransfer() { return m_config; }
     void setConfigPanel(ConfigPanelSink* panel) { m_config.setPanel(panel); }
+    // The configuration panel model for a window: built on first use, plugged into the
+    // transfer, and opening it while the device answers runs Refresh.
+    [[nodiscard]] ConfigPanel& configPanel();
 
     // The working-directory window (frmSetting), on the tool's FLASH.ini.
     [[nodiscard]] WorkingDirectory& workingDirectory() { return m_workingDirectory; }
@@ -82,6 +87,7 @@ private:
     MainModel& m_model;
     std::filesystem::path m_programDir;
     FlashIni m_settings;
+    SettingsWriteReport m_settingsReport;
     ToolState m_state;
     SoftwarePanel m_softwarePanel;
     ReceivePath m_rx;
@@ -89,6 +95,7 @@ private:
     Poller m_poller;
     Updater m_updater;
     ConfigTransfer m_config;
+    std::optional<ConfigPanel> m_panel;
     WorkingDirectory m_workingDirectory;
 };
 

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "MainScrollArea.h"
+#include "SettingsLocation.h"
 #include "ShellMenus.h"
 #include "ui/LinkCondition.h"
 
@@ -39,7 +40,7 @@ QLabel* caption(const QString& text) {
 
 }  // namespace
 
-FrmMain::FrmMain(const QString& programDir, QWidget* parent) : QMainWindow(parent) {
+FrmMain::FrmMain(const QString& home, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tarnel"));
     m_model.setView(this);
@@ -63,9 +64,12 @@ FrmMain::FrmMain(const QString& programDir, QWidget* parent) : QMainWindow(paren
 
     setCentralWidget(new MainScrollArea(central));
 
-    m_host = new ToolHost(m_model, programDir, this);
+    m_host = new ToolHost(m_model, home, this);
+    m_panel = &m_host->tool().configPanel();
+    m_panelView->attach(*m_panel);
     buildMenus();
-    m_shell = new ShellMenus(*this, m_host->tool(), programDir);
+    // The compiled help is a read-only asset: it stays in the program directory whatever --home.
+    m_shell = new ShellMenus(*this, m_host->tool(), SettingsLocation::programDirectory());
 
     // Show every state the tool set before the window existed.
     for (std::size_t i = 0; i < tarnel::kControlCount; ++i)
@@ -77,6 +81,11 @@ FrmMain::FrmMain(const QString& programDir, QWidget* parent) : QMainWindow(paren
 
     m_host->tool().start();
     syncComMenu();
+}
+
+// The panel model lives as long as the tool; its view goes first.
+FrmMain::~FrmMain() {
+    m_panel->setView(nullptr);
 }
 
 // Every control the model drives carries its documented name and is found by it.
@@ -202,26 +211,27 @@ QWidget* FrmMain::buildConfigArea() {
     auto* box = new QGroupBox(QStringLiteral("Configuration"));
     box->setObjectName(QStringLiteral("ConfigArea"));
     auto* v = new QVBoxLayout(box);
-    auto* open = button(Ctl::cmdConfig, QStringLiteral("&Configuration"));
+    auto* open = button(Ctl::cmdConfig, QStringLiteral("Open &Configuration Panel"));
+    open->setToolTip(QStringLiteral("Click here to open / close configuration panel."));
+    connect(open, &QPushButton::clicked, this, [this] { m_panel->cmdConfigClick(); });
     v->addWidget(open, 0, Qt::AlignLeft);
-    auto* row = new QHBoxLayout;
-    row->setObjectName(QStringLiteral("ConfigFrame"));
-    row->addWidget(button(Ctl::cmdRefresh, QStringLiteral("&Refresh")));
-    row->addWidget(button(Ctl::cmdApply, QStringLiteral("&Apply")));
-    row->addWidget(button(Ctl::cmdSend, QStringLiteral("&Send")));
-    row->addWidget(button(Ctl::cmdCalibrate, QStringLiteral("C&alibrate")));
-    row->addStretch(1);
-    v->addLayout(row);
-    auto* serialRow = new QHBoxLayout;
-    serialRow->addWidget(caption(QStringLiteral("SERIAL NO.")));
+    auto* refresh = button(Ctl::cmdRefresh, QStringLiteral("&Refresh"));
+    connect(refresh, &QPushButton::clicked, this,
+            [this] { m_host->tool().configTransfer().refresh(); });
+    auto* apply = button(Ctl::cmdApply, QStringLiteral("&Apply"));
+    connect(apply, &QPushButton::clicked, this,
+            [this] { (void)m_host->tool().configTransfer().apply(); });
+    auto* calibrate = button(Ctl::cmdCalibrate, QStringLiteral("C&alibrate"));
+    connect(calibrate, &QPushButton::clicked, this,
+            [this] { m_host->tool().configTransfer().calibrate(); });
     auto* serial = control(Ctl::txtSerial, new QLineEdit);
     serial->setMaxLength(10);
     serial->setMaximumWidth(160);
     connect(serial, &QLineEdit::textEdited, this,
             [this](const QString& t) { m_model.setText(Ctl::txtSerial, t.toStdString()); });
-    serialRow->addWidget(serial);
-    serialRow->addStretch(1);
-    v->addLayout(serialRow);
+    m_panelView = new ConfigPanelView(
+        {refresh, apply, button(Ctl::cmdSend, QStringLiteral("&Send")), calibrate, serial});
+    v->addWidget(m_panelView);
     return box;
 }
 
@@ -276,6 +286,8 @@ void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
         if (e->text() != utf8(state.text)) e->setText(utf8(state.text));
     } else if (auto* b = qobject_cast<QProgressBar*>(w)) {
         b->setValue(state.value);
+    } else if (auto* p = qobject_cast<QPushButton*>(w); p && !state.text.empty()) {
+        p->setText(utf8(state.text));
     }
 }
 

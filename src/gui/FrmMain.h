@@ -9,7 +9,9 @@
 #include <initializer_list>
 #include <utility>
 
+#include "ConfigPanelView.h"
 #include "ToolHost.h"
+#include "panel/ConfigPanel.h"
 #include "ui/MainModel.h"
 
 class QAction;
@@ -22,10 +24,13 @@ class QMenu;
 class FrmMain : public QMainWindow, public tarnel::View {
     Q_OBJECT
 public:
-    explicit FrmMain(const QString& programDir, QWidget* parent = nullptr);
+    // home: the --home directory for the settings files, or empty for their usual place.
+    explicit FrmMain(const QString& home, QWidget* parent = nullptr);
+    ~FrmMain() override;
 
     [[nodiscard]] ToolHost& host() { return *m_host; }
     [[nodiscard]] tarnel::MainModel& model() { return m_model; }
+    [[nodiscard]] tarnel::ConfigPanel& panel() { return *m_panel; }
     // The Settings and Help menus and the windows they open.
     [[nodiscard]] ShellMenus& shell() { return *m_shell; }
 
@@ -59,5 +64,7 @@ private:
     std::array<QAction*, 6> m_mnuCom1{};
     QMenu* m_mnuComSet = nullptr;
     bool m_busyCursor = false;
+    ConfigPanelView* m_panelView = nullptr;
+    tarnel::ConfigPanel* m_panel = nullptr;
     ShellMenus* m_shell = nullptr;
 };
