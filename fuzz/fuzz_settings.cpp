@@ -41,6 +41,17 @@ std::string afterFirstLine(const std::string& text) {
     return end == std::string::npos ? std::string() : text.substr(end);
 }
 
+// What follows the first `count` lines and their line ends (CR LF, LF or CR).
+std::string afterLines(const std::string& text, int count) {
+    std::size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos) return {};
+        at = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return text.substr(at);
+}
+
 void flashIni(std::string_view text, int chosenPort) {
     static const std::filesystem::path dir = [] {
         const auto d = FuzzHome::instance().dir() / "settings";
@@ -52,25 +63,37 @@ void flashIni(std::string_view text, int chosenPort) {
     FlashIni settings(dir);
     const FlashIni::Lines before = settings.readLines();
 
-    const int port = settings.readComPort();
+    const auto start = settings.readComPort();
+    const int port = start.port;
     FUZZ_CHECK(port >= 1 && port <= 6, "the port read is 1..6");
+    FUZZ_CHECK(!start.writeError, "a port line that cannot be read is repaired");
     const std::string afterRead = readFile(file);
     if (afterRead != text) {
         FUZZ_CHECK(port == 1, "only a port line that cannot be read is rewritten, as port 1");
         FUZZ_CHECK(afterRead == "ComSetting=1" + afterFirstLine(std::string(text)),
                    "a rewritten port line keeps every byte after it");
     }
-    FUZZ_CHECK(settings.readComPort() == port && readFile(file) == afterRead,
+    FUZZ_CHECK(settings.readComPort().port == port && readFile(file) == afterRead,
                "reading the port again reads the same and writes nothing");
 
     FUZZ_CHECK(!settings.writeComPort(chosenPort), "the port line can be written");
     const std::string afterWrite = readFile(file);
     FUZZ_CHECK(afterWrite == "ComSetting=" + std::to_string(chosenPort) + afterFirstLine(afterRead),
                "the port menu rewrites line 1 whole and keeps every byte after it");
-    FUZZ_CHECK(settings.readComPort() == chosenPort, "the port written is the port read");
-    const FlashIni::Lines after = settings.readLines();
-    for (std::size_t i = 1; i < after.size(); ++i)
-        FUZZ_CHECK(after[i] == before[i], "lines 2 to 4 survive the port line");
+    FUZZ_CHECK(settings.readComPort().port == chosenPort, "the port written is the port read");
+    FlashIni::Lines lines = settings.readLines();
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        FUZZ_CHECK(lines[i] == before[i], "lines 2 to 4 survive the port line");
+
+    // A load or a save rewrites the four lines; what follows them stays byte for byte.
+    const std::string beforeRewrite = readFile(file);
+    lines[1] = "C:\\FW\\NEW.HEX";
+    FUZZ_CHECK(!settings.writeLines(lines), "the four lines can be written");
+    FUZZ_CHECK(settings.readLines() == lines, "the four lines written are the lines read");
+    std::string expected;
+    for (const auto& line : lines) expected += line + "\r\n";
+    FUZZ_CHECK(readFile(file) == expected + afterLines(beforeRewrite, 4),
+               "what follows line 4 stays byte for byte");
 }
 
 void portsIni(std::string_view text) {
