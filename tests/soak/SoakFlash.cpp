@@ -227,6 +227,11 @@ int main(int argc, char* argv[]) {
         if (fault.name == "none" && outcome != tarnel::UpdateOutcome::Programmed) ++faultlessFailed;
         ++outcomes[std::string(kFamilies[f]) + " " + outcomeName(outcome) + ": " + display];
         if (round == 1) first = memoryNow();
+        if (round % 25 == 0) {
+            const Memory now = memoryNow();
+            std::printf("memory after update %d: RSS %ld KiB, heap in use %ld KiB\n", round,
+                        now.rssKib, now.heapKib);
+        }
     }
     const Memory last = memoryNow();
 
