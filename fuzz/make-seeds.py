@@ -116,6 +116,25 @@ def settings_seeds():
             "entry-code": bytes([2]) + b"\xEF\xBB\xBF[x]\r\n  EntryCode = 5aa53cc3 \r\n"}
 
 
+def part(lines):
+    text = ""
+    for address, data in lines:
+        text += record(address, 0, data)
+    return text + record(0, 1, [])
+
+
+def combine_seeds():
+    main = part([(0x4000, pattern(8, 16)), (0x4010, pattern(9, 8)), (0x4018, pattern(10, 8)),
+                 (0x9000, [0xFF] * 16), (0xF600, pattern(11, 16)), (0xFF04, pattern(12, 4))])
+    data1 = part([(0x0010, pattern(13, 16)), (0x8008, pattern(14, 4))])
+    data2 = part([(0x4000, pattern(15, 16))])
+    data3 = part([(0x1230, pattern(16, 16)), (0x2000, [0xFF] * 16)])
+    oribel = bytes([0]) + "\0".join([main, data1]).encode()
+    saldon = bytes([1]) + "\0".join([main, data1, data2, data3]).encode()
+    lf_only = bytes([0]) + "\0".join([main, data1]).replace("\r\n", "\n").encode()
+    return {"oribel-parts": oribel, "saldon-parts": saldon, "oribel-parts-lf": lf_only}
+
+
 def write(folder, name, data):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), "wb") as f:
@@ -132,6 +151,7 @@ write(os.path.join(here, "corpus", "fuzz_hex_image"), "lf-only.hex",
 write(os.path.join(here, "corpus", "fuzz_hex_image"), "unknown-family.hex",
       (record(0x4000, 0, [3] * 16) + record(0, 1, [])).encode())
 for target, seeds in (("fuzz_receive_path", receive_path_seeds()),
+                      ("fuzz_combine", combine_seeds()),
                       ("fuzz_replies", replies_seeds()), ("fuzz_settings", settings_seeds())):
     for name, data in seeds.items():
         write(os.path.join(here, "corpus", target), name, data)
