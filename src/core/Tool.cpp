@@ -62,8 +62,14 @@ ConfigPanel& Tool::configPanel() {
         m_panel.emplace(m_state, m_model, m_programDir);
         m_panel->setRefreshAction([this] { m_config.refresh(); });
         m_config.setPanel(&*m_panel);
+        m_modes.emplace(m_state, m_model, *m_panel, m_settings.path().parent_path());
     }
     return *m_panel;
+}
+
+TechnicianModes& Tool::technicianModes() {
+    (void)configPanel();
+    return *m_modes;
 }
 
 }  // namespace tarnel

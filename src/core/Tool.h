@@ -13,6 +13,7 @@
 #include "device/Poller.h"
 #include "image/HexLoader.h"
 #include "panel/ConfigPanel.h"
+#include "panel/TechnicianModes.h"
 #include "protocol/ReceivePath.h"
 #include "protocol/SerialLink.h"
 #include "settings/FlashIni.h"
@@ -70,6 +71,8 @@ public:
     // The configuration panel model for a window: built on first use, plugged into the
     // transfer, and opening it while the device answers runs Refresh.
     [[nodiscard]] ConfigPanel& configPanel();
+    // The code window's modes on that panel and this window's controls.
+    [[nodiscard]] TechnicianModes& technicianModes();
 
 private:
     void onFrame(std::span<const std::uint8_t> frame);
@@ -85,6 +88,7 @@ private:
     Updater m_updater;
     ConfigTransfer m_config;
     std::optional<ConfigPanel> m_panel;
+    std::optional<TechnicianModes> m_modes;
 };
 
 }  // namespace tarnel

@@ -46,6 +46,9 @@ struct ToolState {
     bool requestPending = false;
     // 0 normal, 1 advanced or factory, 2 channel mode.
     std::int16_t advancedMode = 0;
+    // The factory code opened the mode: only it shows the Settings menu and the build buttons
+    // (advancedMode is 1 in advanced and in factory mode alike).
+    bool factoryMode = false;
     FirmwareImage image;
 
     // The family the software panel shows (empty before any load). After a load of an

@@ -42,6 +42,10 @@ enum class Ctl : std::size_t {
     txtSerial,
     // menu
     mnuComSet,
+    mnuSettings,
+    // factory mode: combining a build's part images
+    cmdOribelHex,
+    cmdSaldonHex,
     Count
 };
 
