@@ -23,7 +23,7 @@ constexpr std::array<OptionSpec, 7> kOptions{{
     {"help", "", "this command's usage"},
 }};
 
-const std::array<CommandSpec, 4> kCommands{{
+const std::array<CommandSpec, 5> kCommands{{
     {"identify",
      "--port PORT [--json] [--timeout S] [--home DIR]",
      "Finds the validator (trying 9600, 19200 and 38400 baud) and prints its identity.",
@@ -47,6 +47,16 @@ const std::array<CommandSpec, 4> kCommands{{
      "or with --json one object with the record's field names.",
      {"port", "json", "trace", "timeout", "home", "help"},
      0},
+    {"combine",
+     "oribel|saldon DIR",
+     "Combines the part files of a build in DIR (GMAIN.HEX and GDATA01.HEX; for saldon also\n"
+     "GDATA02.HEX and GDATA03.HEX) into DIR/Gall.hex, as the window's build buttons do without\n"
+     "running the batch file, and prints its path. Every part is checked first; a part that\n"
+     "cannot be combined is refused with its file and line (exit code 3), and nothing is\n"
+     "written.",
+     {"help"},
+     2,
+     "FAMILY and DIR"},
 }};
 
 constexpr std::string_view kExitCodes =
@@ -144,7 +154,9 @@ ParsedArguments parseArguments(const CommandSpec& command, std::span<const std::
                     "option --" + name + " needs a value (" + std::string(option->valueName) + ")"};
         }
     }
-    if (out.positionals.size() < command.positionals) return {std::nullopt, "FILE is required"};
+    if (out.positionals.size() < command.positionals)
+        return {std::nullopt, std::string(command.positionalNames) +
+                                  (command.positionals > 1 ? " are required" : " is required")};
     return {std::move(out), {}};
 }
 
@@ -185,7 +197,8 @@ std::string commandUsage(const CommandSpec& command) {
                       std::string(command.summary) + "\n\noptions:\n" +
                       optionLines(command.options);
     if (command.positionals > 0)
-        out += "  --                end of the options: what follows is FILE\n";
+        out += "  --                end of the options: what follows is " +
+               std::string(command.positionalNames) + "\n";
     out += "\n";
     out += kExitCodes;
     return out;

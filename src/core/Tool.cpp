@@ -45,7 +45,7 @@ void Tool::onFrame(std::span<const std::uint8_t> frame) {
     m_link.rearmFailureReport();
     m_model.setText(Ctl::Text4, std::to_string(frame.size() > 5 ? frame[5] : 0));
     if (m_rx.replyCode() == frame::kIdentify) {
-        m_poller.identificationReply(frame);
+        if (m_poller.identificationReply(frame)) m_updater.identificationReply();
     } else {
         const std::uint8_t code = m_rx.replyCode();
         m_updater.advanceUpdate(frame);

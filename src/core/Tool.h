@@ -41,6 +41,7 @@ public:
     void bytesReceived(std::span<const std::uint8_t> bytes) { m_rx.receive(bytes); }
     void pollTimerFired() {
         m_poller.tick();
+        m_updater.pollTicked();
         m_config.pollTicked();
     }
     void guardTimerFired() { m_updater.guardExpired(); }

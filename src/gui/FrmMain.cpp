@@ -14,6 +14,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "ui/LinkCondition.h"
+
 using tarnel::Ctl;
 
 namespace {
@@ -281,14 +283,29 @@ void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
     }
 }
 
+// The badge's colour follows the condition the core publishes as Label7_0's value.
 void FrmMain::styleLinkState() {
+    struct Look {
+        tarnel::LinkCondition condition;
+        const char* name;
+        const char* background;
+    };
+    static constexpr Look kLooks[] = {
+        {tarnel::LinkCondition::Disconnected, "disconnected", "#9a9a9a"},
+        {tarnel::LinkCondition::Found, "found", "#2e8b57"},
+        {tarnel::LinkCondition::Restricted, "restricted", "#c27c0e"},
+        {tarnel::LinkCondition::EpromCorrupted, "eprom-corrupted", "#b22222"},
+        {tarnel::LinkCondition::PortError, "port-error", "#b22222"},
+    };
     auto* l = static_cast<QLabel*>(m_controls[static_cast<std::size_t>(Ctl::Label7_0)]);
-    // The tool sets its first captions while it is being built, before m_host is set.
-    const bool found = m_host && m_host->tool().state().linkFound;
-    l->setStyleSheet(found ? QStringLiteral("background:#2e8b57; color:white; font-weight:bold; "
-                                            "border-radius:4px; padding:4px;")
-                           : QStringLiteral("background:#9a9a9a; color:white; font-weight:bold; "
-                                            "border-radius:4px; padding:4px;"));
+    const auto condition = static_cast<tarnel::LinkCondition>(m_model.value(Ctl::Label7_0));
+    const Look* look = &kLooks[0];
+    for (const Look& candidate : kLooks)
+        if (candidate.condition == condition) look = &candidate;
+    l->setProperty("linkCondition", QString::fromLatin1(look->name));
+    l->setStyleSheet(QStringLiteral("background:%1; color:white; font-weight:bold; "
+                                    "border-radius:4px; padding:4px;")
+                         .arg(QLatin1String(look->background)));
 }
 
 tarnel::MsgResult FrmMain::messageBox(const tarnel::MessageBoxSpec& box) {
