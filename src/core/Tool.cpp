@@ -3,6 +3,7 @@
 #include "device/UpdateGate.h"
 #include "protocol/Frame.h"
 #include "settings/EntryCodeSetting.h"
+#include "ui/FactoryMode.h"
 
 namespace tarnel {
 
@@ -16,7 +17,8 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
       m_link(port, tmrPoll, m_state, model),
       m_poller(m_link, m_state, model),
       m_updater(m_link, m_rx, tmrPoll, tmrGuard, m_state, model),
-      m_config(m_link, tmrPoll, m_state, model) {
+      m_config(m_link, tmrPoll, m_state, model),
+      m_workingDirectory(m_settings, m_state, m_programDir) {
     m_model.setText(Ctl::Label7_0, "DISCONNECTED");
     m_model.setText(Ctl::Label7_1, "^ Click to load Software");
     for (Ctl c : {Ctl::cmdFlashRqt, Ctl::Label8, Ctl::cmdSend, Ctl::cmdRefresh, Ctl::cmdCalibrate,
@@ -24,6 +26,7 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
         m_model.setEnabled(c, false);
     m_model.setVisible(Ctl::lblDeviceChk, false);
     m_model.setVisible(Ctl::Label4_0, false);
+    tarnel::setFactoryMode(m_state, m_model, false);
 }
 
 void Tool::start(std::optional<int> comPort) {
@@ -51,6 +54,10 @@ void Tool::onFrame(std::span<const std::uint8_t> frame) {
         m_updater.advanceUpdate(frame);
         m_config.frameReceived(frame, code);
     }
+}
+
+void Tool::setFactoryMode(bool on) {
+    tarnel::setFactoryMode(m_state, m_model, on);
 }
 
 std::optional<std::string> Tool::updateRefusal() const {

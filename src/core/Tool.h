@@ -17,6 +17,7 @@
 #include "protocol/ReceivePath.h"
 #include "protocol/SerialLink.h"
 #include "settings/FlashIni.h"
+#include "settings/WorkingDirectory.h"
 #include "ui/MainModel.h"
 #include "ui/SoftwarePanel.h"
 #include "update/Updater.h"
@@ -75,6 +76,11 @@ public:
     // The code window's modes on that panel and this window's controls.
     [[nodiscard]] TechnicianModes& technicianModes();
 
+    // The working-directory window (frmSetting), on the tool's FLASH.ini.
+    [[nodiscard]] WorkingDirectory& workingDirectory() { return m_workingDirectory; }
+    // The factory code turns factory mode on, any other code off.
+    void setFactoryMode(bool on);
+
 private:
     void onFrame(std::span<const std::uint8_t> frame);
 
@@ -90,6 +96,7 @@ private:
     ConfigTransfer m_config;
     std::optional<ConfigPanel> m_panel;
     std::optional<TechnicianModes> m_modes;
+    WorkingDirectory m_workingDirectory;
 };
 
 }  // namespace tarnel

@@ -49,9 +49,6 @@ struct ToolState {
     bool requestPending = false;
     // 0 normal, 1 advanced or factory, 2 channel mode.
     std::int16_t advancedMode = 0;
-    // The factory code opened the mode: only it shows the Settings menu and the build buttons
-    // (advancedMode is 1 in advanced and in factory mode alike).
-    bool factoryMode = false;
     FirmwareImage image;
 
     // The family the software panel shows (empty before any load). After a load of an
@@ -76,6 +73,12 @@ struct ToolState {
     ConfigRecord configRecord;
     std::vector<std::uint8_t> configReplyBytes;
     std::int16_t panelBuilt = 0;
+
+    // The shell: the folder that holds a build's part files (FLASH.ini line 4, without a
+    // trailing separator), and whether the factory code opened factory mode, which alone shows
+    // the Settings menu (advancedMode is 1 in advanced and in factory mode alike).
+    std::string workingDirectory;
+    bool factoryMode = false;
 };
 
 [[nodiscard]] constexpr const char* healthText(DeviceHealth h) {

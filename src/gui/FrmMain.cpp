@@ -11,9 +11,10 @@
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "MainScrollArea.h"
+#include "ShellMenus.h"
 #include "ui/LinkCondition.h"
 
 using tarnel::Ctl;
@@ -60,23 +61,21 @@ FrmMain::FrmMain(const QString& programDir, QWidget* parent) : QMainWindow(paren
     right->addStretch(1);
     columns->addLayout(right, 1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(central);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    setCentralWidget(scroll);
+    setCentralWidget(new MainScrollArea(central));
 
     m_host = new ToolHost(m_model, programDir, this);
     m_panel = &m_host->tool().configPanel();
     m_panelView->attach(*m_panel);
     buildMenus();
+    m_shell = new ShellMenus(*this, m_host->tool(), programDir);
 
     // Show every state the tool set before the window existed.
     for (std::size_t i = 0; i < tarnel::kControlCount; ++i)
         controlChanged(static_cast<Ctl>(i), m_model.state(static_cast<Ctl>(i)));
     qApp->installEventFilter(this);
     move(0, 0);
-    resize(1100, 720);
+    // The client area the window is laid out for, below the menu bar.
+    resize(1100, 720 + menuBar()->sizeHint().height());
 
     m_host->tool().start();
     syncComMenu();
@@ -260,6 +259,10 @@ void FrmMain::syncComMenu() {
 void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
     if (c == Ctl::mnuComSet) {
         if (m_mnuComSet) m_mnuComSet->setEnabled(state.enabled);
+        return;
+    }
+    if (c == Ctl::mnuSettings) {
+        if (m_shell) m_shell->setSettingsMenuVisible(state.visible);
         return;
     }
     QWidget* w = m_controls[static_cast<std::size_t>(c)];

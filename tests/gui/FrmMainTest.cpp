@@ -56,12 +56,15 @@ private:
     }
 
     // Answers the next modal dialog from the event loop: a file dialog gets the name typed
-    // into its line edit and is accepted; a message box gets the button given.
+    // into its line edit and is accepted; a message box gets the button given. The dialog is
+    // answered once it is the active window, as a technician would see it: before that its
+    // line edit has no focus, and a file the list preselected wins over the typed name.
     static void answerNextModal(std::function<void(QWidget*)> answer) {
         auto* timer = new QTimer;
         timer->setInterval(20);
         QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (QWidget* modal = QApplication::activeModalWidget();
+                modal && modal->isActiveWindow()) {
                 timer->stop();
                 timer->deleteLater();
                 answer(modal);

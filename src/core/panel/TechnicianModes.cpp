@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "panel/ModeRules.h"
+#include "ui/FactoryMode.h"
 
 namespace tarnel {
 
@@ -54,9 +55,7 @@ void TechnicianModes::show(std::initializer_list<Pc> controls, bool visible) {
 
 // The Settings menu and the build buttons belong to factory mode alone.
 void TechnicianModes::factoryOnly(bool visible) {
-    for (Ctl c : {Ctl::mnuSettings, Ctl::cmdOribelHex, Ctl::cmdSaldonHex})
-        m_model.setVisible(c, visible);
-    m_state.factoryMode = visible;
+    setFactoryMode(m_state, m_model, visible);
 }
 
 // The panel ends with exactly the tabs "Configuration" and "Advanced Options".
