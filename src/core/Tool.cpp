@@ -18,7 +18,10 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
       m_poller(m_link, m_state, model),
       m_updater(m_link, m_rx, tmrPoll, tmrGuard, m_state, model),
       m_config(m_link, tmrPoll, m_state, model),
-      m_workingDirectory(m_settings, m_state, m_programDir) {
+      m_workingDirectory(m_settings, m_state, m_programDir),
+      m_build(
+          m_settings, m_state, model, m_softwarePanel, [this] { return m_updater.running(); },
+          m_programDir) {
     m_model.setText(Ctl::Label7_0, "DISCONNECTED");
     m_model.setText(Ctl::Label7_1, "^ Click to load Software");
     for (Ctl c : {Ctl::cmdFlashRqt, Ctl::Label8, Ctl::cmdSend, Ctl::cmdRefresh, Ctl::cmdCalibrate,

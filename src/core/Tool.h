@@ -9,6 +9,7 @@
 
 #include "Ports.h"
 #include "ToolState.h"
+#include "build/PartImageBuild.h"
 #include "config/ConfigTransfer.h"
 #include "device/Poller.h"
 #include "image/HexLoader.h"
@@ -80,6 +81,8 @@ public:
     [[nodiscard]] WorkingDirectory& workingDirectory() { return m_workingDirectory; }
     // The factory code turns factory mode on, any other code off.
     void setFactoryMode(bool on);
+    // The build buttons: batch file, confirmation, combining into Gall.hex and loading it.
+    [[nodiscard]] PartImageBuild& partImageBuild() { return m_build; }
 
 private:
     void onFrame(std::span<const std::uint8_t> frame);
@@ -97,6 +100,7 @@ private:
     std::optional<ConfigPanel> m_panel;
     std::optional<TechnicianModes> m_modes;
     WorkingDirectory m_workingDirectory;
+    PartImageBuild m_build;
 };
 
 }  // namespace tarnel
