@@ -12,7 +12,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <tuple>
 
+#include "BatchProcess.h"
 #include "MainScrollArea.h"
 #include "ShellMenus.h"
 #include "ui/LinkCondition.h"
@@ -68,6 +70,11 @@ FrmMain::FrmMain(const QString& programDir, QWidget* parent) : QMainWindow(paren
     m_panelView->attach(*m_panel);
     buildMenus();
     m_shell = new ShellMenus(*this, m_host->tool(), programDir);
+    m_batch = new BatchProcess(m_host->tool().partImageBuild(), this);
+    m_host->tool().partImageBuild().setWorkingDirectoryWindow(
+        [this] { m_shell->showSettingWindow(); });
+    connect(static_cast<QPushButton*>(m_panelView->widget(tarnel::Pc::cmdCode)),
+            &QPushButton::clicked, this, &FrmMain::cmdCodeClick);
 
     // Show every state the tool set before the window existed.
     for (std::size_t i = 0; i < tarnel::kControlCount; ++i)
@@ -124,6 +131,18 @@ QWidget* FrmMain::buildSoftwarePanel() {
     load->setToolTip(QStringLiteral("Click here to load the firmware file."));
     connect(load, &QPushButton::clicked, this, &FrmMain::cmdOpenHexClick);
     v->addWidget(load);
+    // Factory mode: combine a build's part files into Gall.hex and load it.
+    auto* buildRow = new QHBoxLayout;
+    for (auto [c, text, family] :
+         {std::tuple{Ctl::cmdOribelHex, "Oribel Hex", tarnel::Family::Oribel},
+          std::tuple{Ctl::cmdSaldonHex, "Saldon Hex", tarnel::Family::Saldon}}) {
+        auto* b = button(c, QString::fromLatin1(text));
+        b->setToolTip(QStringLiteral("Click here to compile hex."));
+        connect(b, &QPushButton::clicked, this,
+                [this, family] { m_host->tool().partImageBuild().start(family); });
+        buildRow->addWidget(b);
+    }
+    v->addLayout(buildRow);
     auto* file = label(Ctl::lblHexFile);
     file->setWordWrap(true);
     file->setStyleSheet(QStringLiteral("font-size:9pt;"));
@@ -332,6 +351,24 @@ void FrmMain::setBusyCursor(bool busy) {
     } else {
         QApplication::restoreOverrideCursor();
     }
+}
+
+// cmdCode shows the code window when it is hidden (created anew after OK closed it), and
+// hides it otherwise.
+void FrmMain::cmdCodeClick() {
+    if (m_frmCode && m_frmCode->isVisible()) {
+        m_frmCode->hide();
+        return;
+    }
+    if (!m_frmCode) {
+        m_frmCode = new FrmCode(this);
+        connect(m_frmCode, &FrmCode::codeEntered, this, [this](const QString& code) {
+            (void)m_host->tool().technicianModes().codeOk(code.toUtf8().toStdString());
+        });
+    }
+    m_frmCode->show();
+    m_frmCode->raise();
+    m_frmCode->activateWindow();
 }
 
 void FrmMain::cmdOpenHexClick() {
