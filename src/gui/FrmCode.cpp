@@ -12,6 +12,9 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmCode"));
     setWindowTitle(QStringLiteral("Tarnel  Tech ID"));
     setModal(false);
+    // A small fixed window: a title and a close button, nothing to minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
 
     auto* v = new QVBoxLayout(this);
     auto* prompt = new QLabel(QStringLiteral("Enter Code"));

@@ -166,11 +166,14 @@ QWidget* FrmMain::buildStatusWindow() {
     state->setAlignment(Qt::AlignCenter);
     state->setMinimumHeight(30);
     v->addWidget(state);
-    v->addLayout(identityForm({{"MACHINE", Ctl::Label6_4},
-                               {"COUNTRY", Ctl::Label6_5},
-                               {"SOFTWARE", Ctl::Label6_6},
-                               {"VERSION", Ctl::Label6_7},
-                               {"SERIAL NO.", Ctl::Label6_8}}));
+    auto* identity = identityForm({{"MACHINE", Ctl::Label6_4},
+                                   {"COUNTRY", Ctl::Label6_5},
+                                   {"SOFTWARE", Ctl::Label6_6},
+                                   {"VERSION", Ctl::Label6_7},
+                                   {"SERIAL NO.", Ctl::Label6_8}});
+    // The serial number's caption goes with it: factory mode edits the number in txtSerial.
+    m_serialCaption = identity->labelForField(m_controls[static_cast<std::size_t>(Ctl::Label6_8)]);
+    v->addLayout(identity);
     auto* warning = label(Ctl::Label10);
     warning->setAlignment(Qt::AlignCenter);
     warning->setStyleSheet(QStringLiteral("color:#b00000; font-weight:bold;"));
@@ -288,6 +291,7 @@ void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
     if (!w) return;
     w->setEnabled(state.enabled);
     w->setVisible(state.visible);
+    if (c == Ctl::Label6_8 && m_serialCaption) m_serialCaption->setVisible(state.visible);
     if (auto* l = qobject_cast<QLabel*>(w); l && c != Ctl::Label8) {
         l->setText(utf8(state.text));
         if (c == Ctl::lblDisplay) {

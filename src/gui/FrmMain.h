@@ -73,5 +73,6 @@ private:
     tarnel::ConfigPanel* m_panel = nullptr;
     ShellMenus* m_shell = nullptr;
     QPointer<FrmCode> m_frmCode;
+    QWidget* m_serialCaption = nullptr;
     BatchProcess* m_batch = nullptr;
 };

@@ -73,6 +73,7 @@ void Sha256::compress(const std::uint8_t* block) {
 }
 
 void Sha256::update(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return;  // an empty span may have no data pointer to copy from
     m_totalBytes += bytes.size();
     std::size_t at = 0;
     if (m_blockUsed > 0) {
