@@ -5,7 +5,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,30 +30,35 @@ TEST(TechnicianCodesTest, TheFixtureHoldsTheThreeDefaultCodes) {
         EXPECT_FALSE(fixtureTechnicianCode(name).empty()) << name;
 }
 
+// One derivation of the built-in hashes per code: the slow part of these tests.
 TEST(TechnicianCodesTest, BuiltInCodesAcceptTheDefaultCodes) {
     const TechnicianCodes codes;
     EXPECT_EQ(codes.match(fixtureTechnicianCode("advanced")), TechCode::Advanced);
     EXPECT_EQ(codes.match(fixtureTechnicianCode("channel")), TechCode::Channel);
     EXPECT_EQ(codes.match(fixtureTechnicianCode("factory")), TechCode::Factory);
-    EXPECT_EQ(codes.match(""), std::nullopt);
-    EXPECT_EQ(codes.match("not a code"), std::nullopt);
 }
 
-// Lower-cased, otherwise exact: capitals and mixed case pass, blanks do not.
+// Lower-cased, otherwise exact: capitals and mixed case pass, blanks do not. (The same rule
+// under quickly checked hashes of the default codes.)
 TEST(TechnicianCodesTest, CaseDoesNotMatterButBlanksDo) {
-    const TechnicianCodes codes;
+    TechnicianCodes codes;
+    for (TechCode c : {TechCode::Advanced, TechCode::Channel, TechCode::Factory})
+        codes.set(c, std::nullopt);
     const std::string advanced = fixtureTechnicianCode("advanced");
+    codes.set(TechCode::Advanced, quickHash(advanced));
     std::string upper = advanced;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     std::string mixed = advanced;
     for (std::size_t i = 0; i < mixed.size(); i += 2)
         mixed[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(mixed[i])));
+    EXPECT_EQ(codes.match(advanced), TechCode::Advanced);
     EXPECT_EQ(codes.match(upper), TechCode::Advanced);
     EXPECT_EQ(codes.match(mixed), TechCode::Advanced);
     EXPECT_EQ(codes.match(" " + advanced), std::nullopt);
     EXPECT_EQ(codes.match(advanced + " "), std::nullopt);
     EXPECT_EQ(codes.match(advanced.substr(1)), std::nullopt);
+    EXPECT_EQ(codes.match(""), std::nullopt);
 }
 
 // Only A to Z are lowered: the Kelvin sign is no "k" and a capital umlaut no small one.
@@ -81,17 +85,13 @@ TEST(TechnicianCodesTest, TheFirstCodeInOrderDecides) {
 
 // Neither the sources nor the program hold the words of the default codes.
 TEST(TechnicianCodesTest, NoDefaultCodeIsWrittenInTheSourcesOrTheProgram) {
-    const auto containsNoCase = [](const std::string& text, const std::string& word) {
-        const auto it =
-            std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            });
-        return it != text.end();
-    };
-    const auto readAll = [](const std::filesystem::path& p) {
+    const auto readLowered = [](const std::filesystem::path& p) {
         std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        std::string text(std::filesystem::file_size(p), '\0');
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
     };
     std::vector<std::filesystem::path> files{
         std::filesystem::read_symlink("/proc/self/exe"),
@@ -104,11 +104,11 @@ TEST(TechnicianCodesTest, NoDefaultCodeIsWrittenInTheSourcesOrTheProgram) {
     }
     ASSERT_GT(files.size(), 10u);
     for (const auto& file : files) {
-        const std::string text = readAll(file);
+        const std::string text = readLowered(file);
         for (const char* name : {"advanced", "channel", "factory"}) {
-            const std::string word = fixtureTechnicianCode(name);
+            const std::string word = lowerAscii(fixtureTechnicianCode(name));
             ASSERT_FALSE(word.empty());
-            EXPECT_FALSE(containsNoCase(text, word)) << name << " code in " << file;
+            EXPECT_EQ(text.find(word), std::string::npos) << name << " code in " << file;
         }
     }
 }

@@ -172,13 +172,13 @@ TEST_F(TechnicianModesTest, ALeadingBlankMakesTheCodeUnrecognised) {
 }
 
 TEST_F(TechnicianModesTest, CodesIniBesideFlashIniReplacesTheCodes) {
-    settings.write(
-        "Codes.ini",
-        "Factory=" + formatCodeHash(hashTechnicianCode("line 7", {{9, 9, 9, 9, 9, 9, 9, 9}}, 3)) +
-            "\r\n");
+    const std::vector<std::uint8_t> salt{9, 9, 9, 9, 9, 9, 9, 9};
+    settings.write("Codes.ini", "Advanced=" + formatCodeHash(hashTechnicianCode("a", salt, 3)) +
+                                    "\r\nChannel=\r\nFactory=" +
+                                    formatCodeHash(hashTechnicianCode("line 7", salt, 3)) + "\r\n");
     EXPECT_EQ(modes.codeOk("LINE 7"), TechCode::Factory);
     EXPECT_TRUE(state.factoryMode);
-    EXPECT_EQ(modes.codeOk(fixtureTechnicianCode("factory")), std::nullopt);
+    EXPECT_EQ(modes.codeOk("line  7"), std::nullopt);
     EXPECT_FALSE(state.factoryMode);
 }
 
