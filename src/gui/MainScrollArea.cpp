@@ -1,6 +1,5 @@
 #include "MainScrollArea.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -115,9 +114,6 @@ void MainScrollArea::resizeEvent(QResizeEvent* event) {
 
 void MainScrollArea::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
-    // Controls hidden before the first show leave their layouts' sizes stale until the
-    // posted layout requests are handled: handle them first, so the bars see the real size.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     updateBars();
     snapWindow();
 }
