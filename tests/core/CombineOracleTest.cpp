@@ -10,7 +10,7 @@
 #include "build/CombineParts.h"
 #include "build/PartCombiner.h"
 #include "image/FirmwareImage.h"
-#include "image/HexLoader.h"
+#include "update/FirmwareLoad.h"
 
 // srec_cat (package srecord) assembles the same parts independently, and writes the result in
 // the combined file's form:
@@ -135,7 +135,7 @@ TEST(CombineOracle, GeneratedBuildsCombineToWhatSrecCatAssemblesFromTheParts) {
     }
 }
 
-TEST(CombineOracle, EveryLineOfAGeneratedBuildIsAValidRecordAndTheFileLoadsAsItsFamily) {
+TEST(CombineOracle, EveryLineOfAGeneratedBuildIsAValidRecordAndTheFilePassesTheFirmwareLoad) {
     for (const auto& c : kBuilds) {
         const auto parts = PartBuildGenerator(c.family, c.seed, c.shape).parts();
         const std::vector<std::string_view> texts(parts.begin(), parts.end());
@@ -149,7 +149,7 @@ TEST(CombineOracle, EveryLineOfAGeneratedBuildIsAValidRecordAndTheFileLoadsAsIts
                 << caseName(c) << ": line " << i + 1 << " " << lines[i];
 
         FirmwareImage image;
-        const auto loaded = loadHexImage(outcome.text, image);
+        const auto loaded = loadFirmwareImage(outcome.text, image);
         ASSERT_TRUE(loaded.identified()) << caseName(c) << ": " << loaded.message;
         EXPECT_EQ(image.family, c.family) << caseName(c);
         EXPECT_EQ(image.country, "EURO      ") << caseName(c);

@@ -219,12 +219,12 @@ TEST(CombineParts, PartThatIsNoRegularFileIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo((dir.path() / "GMAIN.HEX").c_str(), 0600), 0);
     const auto fifo = CombineOribelParts(dir.path());
     EXPECT_EQ(fifo.status, CombineOutcome::Status::PartUnreadable);
-    EXPECT_EQ(fifo.message, "Can't read GMAIN.HEX: it is not a regular file");
+    EXPECT_EQ(fifo.message, "Can't read GMAIN.HEX: not a regular file but a FIFO");
 
     fs::remove(dir.path() / "GMAIN.HEX");
     fs::create_directory(dir.path() / "GMAIN.HEX");
     EXPECT_EQ(CombineOribelParts(dir.path()).message,
-              "Can't read GMAIN.HEX: it is not a regular file");
+              "Can't read GMAIN.HEX: not a regular file but a directory");
 }
 
 TEST(CombineParts, OversizedOrEmptyPartIsRefused) {
@@ -232,9 +232,10 @@ TEST(CombineParts, OversizedOrEmptyPartIsRefused) {
     writeParts(dir, {"GMAIN.HEX"});
     dir.write("GDATA01.HEX", "");
     EXPECT_EQ(CombineOribelParts(dir.path()).message, "GDATA01.HEX is empty");
-    fs::resize_file(dir.path() / "GDATA01.HEX", kMaxPartFileBytes + 1);
+    fs::resize_file(dir.path() / "GDATA01.HEX", static_cast<std::uintmax_t>(kMaxPartFileBytes) + 1);
     EXPECT_EQ(CombineOribelParts(dir.path()).message,
-              "Can't read GDATA01.HEX: it is larger than 16 MiB");
+              "Can't read GDATA01.HEX: the file is larger than 16777216 bytes, more than any "
+              "part can be");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "LiteralPartCombiner.h"
 #include "build/PartCombiner.h"
 #include "image/HexFileBuilder.h"
+#include "image/HexFileCheck.h"
 
 namespace tarnel {
 namespace {
@@ -580,6 +581,20 @@ TEST(PartCombiner, MissingTextsGiveTheMissingPartMessage) {
     EXPECT_EQ(oribel.message, "Can't find GDATA01.HEX");
     const auto saldon = combine(Family::Saldon, {kEmptyPart, kEmptyPart, kEmptyPart});
     EXPECT_EQ(saldon.message, "Can't find GDATA03.HEX");
+}
+
+// Every combined file keeps the Intel HEX rules a firmware file must keep to be loaded.
+TEST(PartCombiner, EveryCombinedFilePassesTheStrictFileCheck) {
+    std::vector<std::pair<std::string, CombineOutcome>> outcomes;
+    for (const auto& c : literalCases()) outcomes.emplace_back(c.name, combine(c.family, c.parts));
+    for (const auto& c : placementCases())
+        outcomes.emplace_back(c.name, combine(Family::Oribel, {c.main, c.data}));
+    for (const auto& [name, outcome] : outcomes) {
+        ASSERT_TRUE(outcome.combined()) << name << ": " << outcome.message;
+        HexFileContent content;
+        const auto failure = checkHexFile(outcome.text, content);
+        EXPECT_FALSE(failure.has_value()) << name << ": " << failure->message;
+    }
 }
 
 }  // namespace

@@ -1,11 +1,5 @@
 #include "build/CombineParts.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,6 +8,7 @@
 
 #include "build/PartCombiner.h"
 #include "settings/AtomicFile.h"
+#include "settings/InputFile.h"
 
 namespace tarnel {
 
@@ -33,47 +28,16 @@ std::variant<std::string, CombineOutcome> readPart(const std::filesystem::path& 
                                                    std::string_view name) {
     using Status = CombineOutcome::Status;
     const std::string partName(name);
-    // Non-blocking, so a fifo or device under a part's name cannot hold the combine up.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            return failure(Status::PartMissing, "Can't find " + partName, partName);
-        }
-        return failure(Status::PartUnreadable,
-                       "Can't read " + partName + ": " + std::strerror(errno), partName);
+    std::error_code ec;
+    if (std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found) {
+        return failure(Status::PartMissing, "Can't find " + partName, partName);
     }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        return failure(Status::PartUnreadable,
-                       "Can't read " + partName + ": " + std::strerror(errno), partName);
+    InputFile part = readInputFile(path, kMaxPartFileBytes, "more than any part can be");
+    if (!part.text) {
+        return failure(Status::PartUnreadable, "Can't read " + partName + ": " + part.error,
+                       partName);
     }
-    if (!S_ISREG(info.st_mode)) {
-        return failure(Status::PartUnreadable,
-                       "Can't read " + partName + ": it is not a regular file", partName);
-    }
-    if (static_cast<std::size_t>(info.st_size) > kMaxPartFileBytes) {
-        return failure(Status::PartUnreadable,
-                       "Can't read " + partName + ": it is larger than 16 MiB", partName);
-    }
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            return failure(Status::PartUnreadable,
-                           "Can't read " + partName + ": " + std::strerror(errno), partName);
-        }
-        if (n == 0) break;  // the file shrank while being read: take what is there
-        done += static_cast<std::size_t>(n);
-    }
-    text.resize(done);
-    return text;
+    return std::move(*part.text);
 }
 
 }  // namespace

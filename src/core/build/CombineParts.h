@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -35,6 +36,6 @@ inline constexpr std::string_view kRequiredFilesMissingMessage =
     "correctly.";
 
 // Larger than any part can reasonably be (64 KiB of data in one-byte records is under 1 MiB).
-inline constexpr std::size_t kMaxPartFileBytes = 16 * 1024 * 1024;
+inline constexpr std::int64_t kMaxPartFileBytes = 16 * 1024 * 1024;
 
 }  // namespace tarnel
