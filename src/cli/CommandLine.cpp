@@ -18,8 +18,8 @@ constexpr std::array<OptionSpec, 7> kOptions{{
      "time, direction, speed and bytes in hex, the entry code hidden"},
     {"timeout", "S", "seconds to wait for the validator to answer (default 10)"},
     {"home", "DIR",
-     "the program directory with FLASH.ini, Tarnel.ini and ports.ini\n"
-     "(default: the directory of tarnel-cli)"},
+     "the directory of FLASH.ini, Tarnel.ini and ports.ini (default: the\n"
+     "program directory, or ~/.config/Tarnel for an installed copy)"},
     {"help", "", "this command's usage"},
 }};
 
@@ -83,7 +83,10 @@ std::string optionLines(const std::vector<std::string_view>& names) {
         const OptionSpec* option = findOption(name);
         if (option == nullptr) continue;
         std::string head = "  --" + std::string(option->name);
-        if (!option->valueName.empty()) head += " " + std::string(option->valueName);
+        if (!option->valueName.empty()) {
+            head += ' ';
+            head += option->valueName;
+        }
         head.resize(std::max<std::size_t>(head.size() + 1, 20), ' ');
         std::string help(option->help);
         for (std::size_t at = help.find('\n'); at != std::string::npos;

@@ -75,8 +75,7 @@ int runConfigRead(const tarnel::cli::DeviceOptions& options) {
         }
     }
     const TraceWarning traceWarning(trace, options.trace);
-    ToolHost host(model, options.home.empty() ? QCoreApplication::applicationDirPath()
-                                              : QString::fromStdString(options.home));
+    ToolHost host(model, QString::fromStdString(options.home));
     if (!options.device.empty()) host.setFixedDevice(QString::fromStdString(options.device));
     host.setTrace(&trace);
     tarnel::Tool& tool = host.tool();

@@ -12,7 +12,8 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
     : m_model(model),
       m_programDir(std::move(programDir)),
       m_settings(m_programDir),
-      m_softwarePanel(m_settings, m_state, model, m_programDir),
+      m_settingsReport(model),
+      m_softwarePanel(m_settings, m_settingsReport, m_state, model, m_programDir),
       m_rx([this](std::span<const std::uint8_t> frame) { onFrame(frame); }),
       m_link(port, tmrPoll, m_state, model),
       m_poller(m_link, m_state, model),
@@ -36,7 +37,9 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
 }
 
 void Tool::start(std::optional<int> comPort) {
-    m_state.comPort = comPort ? *comPort : m_settings.readComPort();
+    const auto stored = comPort ? FlashIni::StartPort{*comPort, {}} : m_settings.readComPort();
+    m_state.comPort = stored.port;
+    m_settingsReport.check(stored.writeError);
     m_updater.setEntryCode(readEntryCode(m_programDir));
     m_link.openPort9600();
 }
@@ -44,7 +47,7 @@ void Tool::start(std::optional<int> comPort) {
 void Tool::selectComPort(int port) {
     if (port < 1 || port > 6) return;
     m_state.comPort = port;
-    (void)m_settings.writeComPort(port);
+    m_settingsReport.check(m_settings.writeComPort(port));
     m_link.rearmFailureReport();
     m_link.openPort9600();
 }

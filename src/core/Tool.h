@@ -20,6 +20,7 @@
 #include "settings/FlashIni.h"
 #include "settings/WorkingDirectory.h"
 #include "ui/MainModel.h"
+#include "ui/SettingsWriteReport.h"
 #include "ui/SoftwarePanel.h"
 #include "update/Updater.h"
 
@@ -90,6 +91,7 @@ private:
     MainModel& m_model;
     std::filesystem::path m_programDir;
     FlashIni m_settings;
+    SettingsWriteReport m_settingsReport;
     ToolState m_state;
     SoftwarePanel m_softwarePanel;
     ReceivePath m_rx;

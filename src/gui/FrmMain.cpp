@@ -16,6 +16,7 @@
 
 #include "BatchProcess.h"
 #include "MainScrollArea.h"
+#include "SettingsLocation.h"
 #include "ShellMenus.h"
 #include "ui/LinkCondition.h"
 
@@ -41,7 +42,7 @@ QLabel* caption(const QString& text) {
 
 }  // namespace
 
-FrmMain::FrmMain(const QString& programDir, QWidget* parent) : QMainWindow(parent) {
+FrmMain::FrmMain(const QString& home, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tarnel"));
     m_model.setView(this);
@@ -65,11 +66,12 @@ FrmMain::FrmMain(const QString& programDir, QWidget* parent) : QMainWindow(paren
 
     setCentralWidget(new MainScrollArea(central));
 
-    m_host = new ToolHost(m_model, programDir, this);
+    m_host = new ToolHost(m_model, home, this);
     m_panel = &m_host->tool().configPanel();
     m_panelView->attach(*m_panel);
     buildMenus();
-    m_shell = new ShellMenus(*this, m_host->tool(), programDir);
+    // The compiled help is a read-only asset: it stays in the program directory whatever --home.
+    m_shell = new ShellMenus(*this, m_host->tool(), SettingsLocation::programDirectory());
     m_batch = new BatchProcess(m_host->tool().partImageBuild(), this);
     m_host->tool().partImageBuild().setWorkingDirectoryWindow(
         [this] { m_shell->showSettingWindow(); });

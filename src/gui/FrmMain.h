@@ -27,7 +27,8 @@ class QMenu;
 class FrmMain : public QMainWindow, public tarnel::View {
     Q_OBJECT
 public:
-    explicit FrmMain(const QString& programDir, QWidget* parent = nullptr);
+    // home: the --home directory for the settings files, or empty for their usual place.
+    explicit FrmMain(const QString& home, QWidget* parent = nullptr);
     ~FrmMain() override;
 
     [[nodiscard]] ToolHost& host() { return *m_host; }
