@@ -111,7 +111,8 @@ protected:
     MainModel model;
     ScriptedView view;
     FlashIni settings{program.path()};
-    SoftwarePanel softwarePanel{settings, state, model, program.path()};
+    SettingsWriteReport settingsReport{model};
+    SoftwarePanel softwarePanel{settings, settingsReport, state, model, program.path()};
     bool updateRunning = false;
     PartImageBuild build{
         settings, state, model, softwarePanel, [this] { return updateRunning; }, program.path()};
