@@ -19,7 +19,10 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
       m_poller(m_link, m_state, model),
       m_updater(m_link, m_rx, tmrPoll, tmrGuard, m_state, model),
       m_config(m_link, tmrPoll, m_state, model),
-      m_workingDirectory(m_settings, m_state, m_programDir) {
+      m_workingDirectory(m_settings, m_state, m_programDir),
+      m_build(
+          m_settings, m_state, model, m_softwarePanel, [this] { return m_updater.running(); },
+          m_programDir) {
     // No image until one is loaded, whether before or after start().
     m_state.statusFlags |= status::kNoImageLoaded;
     m_model.setText(Ctl::Label7_0, "DISCONNECTED");
@@ -74,8 +77,14 @@ ConfigPanel& Tool::configPanel() {
         m_panel.emplace(m_state, m_model, m_programDir);
         m_panel->setRefreshAction([this] { m_config.refresh(); });
         m_config.setPanel(&*m_panel);
+        m_modes.emplace(m_state, m_model, *m_panel, m_settings.path().parent_path());
     }
     return *m_panel;
+}
+
+TechnicianModes& Tool::technicianModes() {
+    (void)configPanel();
+    return *m_modes;
 }
 
 }  // namespace tarnel

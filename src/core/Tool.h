@@ -9,10 +9,12 @@
 
 #include "Ports.h"
 #include "ToolState.h"
+#include "build/PartImageBuild.h"
 #include "config/ConfigTransfer.h"
 #include "device/Poller.h"
 #include "image/HexLoader.h"
 #include "panel/ConfigPanel.h"
+#include "panel/TechnicianModes.h"
 #include "protocol/ReceivePath.h"
 #include "protocol/SerialLink.h"
 #include "settings/FlashIni.h"
@@ -75,11 +77,15 @@ public:
     // The configuration panel model for a window: built on first use, plugged into the
     // transfer, and opening it while the device answers runs Refresh.
     [[nodiscard]] ConfigPanel& configPanel();
+    // The code window's modes on that panel and this window's controls.
+    [[nodiscard]] TechnicianModes& technicianModes();
 
     // The working-directory window (frmSetting), on the tool's FLASH.ini.
     [[nodiscard]] WorkingDirectory& workingDirectory() { return m_workingDirectory; }
     // The factory code turns factory mode on, any other code off.
     void setFactoryMode(bool on);
+    // The build buttons: batch file, confirmation, combining into Gall.hex and loading it.
+    [[nodiscard]] PartImageBuild& partImageBuild() { return m_build; }
 
 private:
     void onFrame(std::span<const std::uint8_t> frame);
@@ -96,7 +102,9 @@ private:
     Updater m_updater;
     ConfigTransfer m_config;
     std::optional<ConfigPanel> m_panel;
+    std::optional<TechnicianModes> m_modes;
     WorkingDirectory m_workingDirectory;
+    PartImageBuild m_build;
 };
 
 }  // namespace tarnel

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <array>
@@ -10,10 +11,12 @@
 #include <utility>
 
 #include "ConfigPanelView.h"
+#include "FrmCode.h"
 #include "ToolHost.h"
 #include "panel/ConfigPanel.h"
 #include "ui/MainModel.h"
 
+class BatchProcess;
 class QAction;
 class ShellMenus;
 class QFormLayout;
@@ -33,6 +36,8 @@ public:
     [[nodiscard]] tarnel::ConfigPanel& panel() { return *m_panel; }
     // The Settings and Help menus and the windows they open.
     [[nodiscard]] ShellMenus& shell() { return *m_shell; }
+    // The technician code window while it exists.
+    [[nodiscard]] FrmCode* codeWindow() const { return m_frmCode; }
 
     // tarnel::View
     void controlChanged(tarnel::Ctl c, const tarnel::ControlState& state) override;
@@ -55,6 +60,7 @@ private:
     QFormLayout* identityForm(std::initializer_list<std::pair<const char*, tarnel::Ctl>> rows);
     QPushButton* button(tarnel::Ctl c, const QString& caption);
     void cmdOpenHexClick();
+    void cmdCodeClick();
     void syncComMenu();
     void styleLinkState();
 
@@ -67,4 +73,7 @@ private:
     ConfigPanelView* m_panelView = nullptr;
     tarnel::ConfigPanel* m_panel = nullptr;
     ShellMenus* m_shell = nullptr;
+    QPointer<FrmCode> m_frmCode;
+    QWidget* m_serialCaption = nullptr;
+    BatchProcess* m_batch = nullptr;
 };
