@@ -1,10 +1,11 @@
-// The settings files the tool reads: FLASH.ini (its port line and the four lines), ports.ini
-// and the entry code in Tarnel.ini, each fed arbitrary text.
+// The settings files the tool reads: FLASH.ini (its port line and the four lines), ports.ini,
+// the entry code in Tarnel.ini and the technician codes in Codes.ini, each fed arbitrary text.
 //
 // Properties: the port is always 1..6 and stays what it was read as; a rewritten port line
 // keeps every byte after it; ports.ini maps only ports 1..6 to non-empty device names and its
 // result survives being written back in its own format; an entry code, when found, is the one
-// its own line gives.
+// its own line gives; a technician code taken from Codes.ini lies within the bounds a click on
+// OK can afford and survives its own format, and every line not taken is named as a problem.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "settings/EntryCodeSetting.h"
 #include "settings/FlashIni.h"
 #include "settings/PortsIni.h"
+#include "settings/TechnicianCodes.h"
 
 namespace {
 
@@ -122,21 +124,63 @@ void entryCode(std::string_view text) {
     FUZZ_CHECK(parseEntryCode(line) == code, "the code read is the code its line gives");
 }
 
+// Codes.ini: what is taken stays within the bounds that keep a click on OK short, and the codes
+// survive being written back. Nothing is derived here (a derivation may take a second).
+void technicianCodes(std::string_view text) {
+    const TechnicianCodes codes = TechnicianCodes::parse(text);
+    std::string written;
+    for (const TechCode c : {TechCode::Advanced, TechCode::Channel, TechCode::Factory}) {
+        const auto& code = codes.code(c);
+        written += std::string(techCodeKey(c)) + "=";
+        if (!code) {
+            written += "\r\n";
+            continue;
+        }
+        FUZZ_CHECK(code->iterations >= 1 && code->iterations <= kMaxCodeIterations,
+                   "a code's iteration count is 1..kMaxCodeIterations");
+        FUZZ_CHECK(code->salt.size() >= kMinCodeSaltBytes && code->salt.size() <= kMaxCodeSaltBytes,
+                   "a code's salt is 8..64 bytes");
+        FUZZ_CHECK(code->hash.size() == kCodeHashBytes, "a code's hash is 32 bytes");
+        const std::string line = formatCodeHash(*code);
+        const auto again = parseCodeHash(line);
+        FUZZ_CHECK(again && again->iterations == code->iterations && again->salt == code->salt &&
+                       again->hash == code->hash,
+                   "a code survives its own format");
+        written += line + "\r\n";
+    }
+    std::size_t lines = 0;
+    for (const char ch : text) lines += ch == '\n' ? 1 : 0;
+    FUZZ_CHECK(codes.problems().size() <= lines + 1, "at most one problem a line");
+    const TechnicianCodes reread = TechnicianCodes::parse(written);
+    FUZZ_CHECK(reread.problems().empty(), "the codes written back read without a problem");
+    for (const TechCode c : {TechCode::Advanced, TechCode::Channel, TechCode::Factory}) {
+        const auto& a = codes.code(c);
+        const auto& b = reread.code(c);
+        FUZZ_CHECK(
+            a.has_value() == b.has_value() && (!a || (a->iterations == b->iterations &&
+                                                      a->salt == b->salt && a->hash == b->hash)),
+            "the codes written back are the codes read");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput in(data, size);
     const std::uint8_t choice = in.byte();
     const std::string_view text = tarnel::fuzz::asText(in.rest());
-    switch (choice % 3) {
+    switch (choice % 4) {
         case 0:
-            flashIni(text, 1 + choice / 3 % 6);
+            flashIni(text, 1 + choice / 4 % 6);
             break;
         case 1:
             portsIni(text);
             break;
-        default:
+        case 2:
             entryCode(text);
+            break;
+        default:
+            technicianCodes(text);
             break;
     }
     return 0;

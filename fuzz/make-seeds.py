@@ -111,9 +111,11 @@ def replies_seeds():
 
 def settings_seeds():
     return {"flash-ini": bytes([0]) + b"ComSetting=4\r\nC:\\FW\\A.HEX\r\nC:\\CFG\\B.cfg\r\nC:\\WORK\r\n",
-            "flash-ini-bad-port": bytes([3]) + b"ComSetting=9\nlast.hex\n",
+            "flash-ini-bad-port": bytes([4]) + b"ComSetting=9\nlast.hex\n",
             "ports-ini": bytes([1]) + b"COM1=/dev/ttyUSB0\n com 2 = /dev/pts/7 \r\nCOM7=x\n",
-            "entry-code": bytes([2]) + b"\xEF\xBB\xBF[x]\r\n  EntryCode = 5aa53cc3 \r\n"}
+            "entry-code": bytes([2]) + b"\xEF\xBB\xBF[x]\r\n  EntryCode = 5aa53cc3 \r\n",
+            "codes-ini": bytes([3]) + b"; codes\r\nAdvanced=pbkdf2-sha256:1000:00112233445566778899aabb:"
+            + b"00" * 32 + b"\r\nchannel =\r\nFactory=pbkdf2-sha256:0:00:00\r\nOther=x\r\nno line\n"}
 
 
 def part(lines):
