@@ -16,7 +16,11 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARNEL_FUZZ=ON -DTARNEL_WERROR=ON "${launcher[@]}" >/dev/null
-cmake --build "$dir" -j"$(nproc)" >/dev/null
+# The build's output only when it fails (a warning is an error here).
+if ! cmake --build "$dir" -j"$(nproc)" >"$dir/build.log" 2>&1; then
+  tail -60 "$dir/build.log"
+  exit 1
+fi
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
