@@ -11,6 +11,7 @@
 #include "CliView.h"
 #include "ToolHost.h"
 #include "config/ConfigReport.h"
+#include "protocol/PortError.h"
 
 namespace {
 
@@ -125,8 +126,16 @@ int runRead(const QStringList& args) {
     tarnel::Tool& tool = host.tool();
     tool.start(port.number);
 
+    // A port that cannot be opened is told at once, with the reason.
+    const auto portFailed = [&host] {
+        if (const auto& error = host.portError())
+            std::fprintf(stderr, "%s\n", tarnel::portErrorMessage(*error).c_str());
+        return host.portError().has_value();
+    };
+    if (portFailed()) return kExitFailed;
     const int timeoutS = parser.value(QStringLiteral("timeout")).toInt();
     if (!waitForDevice(tool, (timeoutS > 0 ? timeoutS : kDefaultTimeoutS) * 1000)) {
+        if (portFailed()) return kExitFailed;
         std::fprintf(stderr, "No validator answered on %s (DISCONNECTED)\n",
                      qPrintable(host.deviceFor(port.number)));
         return kExitFailed;

@@ -15,6 +15,7 @@
 #include "CliView.h"
 #include "ToolHost.h"
 #include "image/ImageReport.h"
+#include "protocol/PortError.h"
 
 using tarnel::Ctl;
 
@@ -83,6 +84,14 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs = -1) {
     return done();
 }
 
+// The port could not be opened: says why, so the command fails at once instead of waiting.
+bool portFailed(const ToolHost& host) {
+    const auto& error = host.portError();
+    if (!error) return false;
+    std::fprintf(stderr, "%s\n", tarnel::portErrorMessage(*error).c_str());
+    return true;
+}
+
 // Polls like the window until the device answers or the time runs out.
 bool waitForDevice(const tarnel::Tool& tool, int timeoutMs) {
     return runUntil([&] { return tool.state().linkFound; }, timeoutMs);
@@ -105,7 +114,9 @@ int runIdentify(const QStringList& args) {
     host.tool().start(port.number);
 
     const int timeoutMs = parser.value(QStringLiteral("timeout")).toInt() * 1000;
+    if (portFailed(host)) return kExitFailed;
     if (!waitForDevice(host.tool(), timeoutMs > 0 ? timeoutMs : 10000)) {
+        if (portFailed(host)) return kExitFailed;
         std::fprintf(stderr, "No validator answered on %s (DISCONNECTED)\n",
                      qPrintable(host.deviceFor(port.number)));
         return kExitFailed;
@@ -201,7 +212,9 @@ int runFlash(const QStringList& args) {
     }
 
     const int timeoutMs = parser.value(QStringLiteral("timeout")).toInt() * 1000;
+    if (portFailed(host)) return kExitFailed;
     if (!waitForDevice(host.tool(), timeoutMs > 0 ? timeoutMs : 10000)) {
+        if (portFailed(host)) return kExitFailed;
         std::fprintf(stderr, "No validator answered on %s (DISCONNECTED)\n",
                      qPrintable(host.deviceFor(port.number)));
         return kExitFailed;

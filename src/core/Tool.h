@@ -43,7 +43,7 @@ public:
         m_config.pollTicked();
     }
     void guardTimerFired() { m_updater.guardExpired(); }
-    void portOpenFailed(LinkSpeed speed, const std::string& error) {
+    void portOpenFailed(LinkSpeed speed, const PortOpenError& error) {
         m_link.portOpenFailed(speed, error);
         m_config.portOpenFailed(speed);
     }

@@ -2,19 +2,20 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
+
+#include "settings/PortsIni.h"
+
+namespace {
+// A mapping file is a few short lines; anything past this is not one.
+constexpr qint64 kMaxPortsIniBytes = 64 * 1024;
+}  // namespace
 
 PortMap::PortMap(const QString& programDir) {
     QFile file(QDir(programDir).filePath(fileName()));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
-    static const QRegularExpression kLine(QStringLiteral("^\\s*COM\\s*([1-6])\\s*=\\s*(.*?)\\s*$"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine(4096));
-        const auto m = kLine.match(line);
-        if (m.hasMatch() && !m.captured(2).isEmpty())
-            m_overrides[m.captured(1).toInt()] = m.captured(2);
-    }
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QByteArray text = file.read(kMaxPortsIniBytes);
+    for (const auto& [port, device] : tarnel::parsePortsIni(text.toStdString()))
+        m_overrides[port] = QString::fromStdString(device);
 }
 
 QString PortMap::defaultDeviceFor(int port) {

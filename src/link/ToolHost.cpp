@@ -1,15 +1,18 @@
 #include "ToolHost.h"
 
 #include <QDir>
+#include <variant>
 
+#include "PortProbe.h"
 #include "protocol/Frame.h"
 
 using tarnel::LinkSpeed;
+using tarnel::PortOpenError;
 
 // A Qt timer seen by the rules through their Timer interface.
-class ToolHost::GatedTimer : public tarnel::Timer {
+class ToolHost::TimerAdapter : public tarnel::Timer {
 public:
-    explicit GatedTimer(QTimer& timer) : m_timer(timer) {}
+    explicit TimerAdapter(QTimer& timer) : m_timer(timer) {}
     void start(std::chrono::milliseconds interval) override {
         m_timer.start(static_cast<int>(interval.count()));
     }
@@ -24,8 +27,9 @@ ToolHost::ToolHost(tarnel::MainModel& model, const QString& programDir, QObject*
     : QObject(parent),
       m_model(model),
       m_portMap(programDir),
-      m_pollAdapter(std::make_unique<GatedTimer>(m_tmrPoll)),
-      m_guardAdapter(std::make_unique<GatedTimer>(m_tmrGuard)) {
+      m_pollAdapter(std::make_unique<TimerAdapter>(m_tmrPoll)),
+      m_guardAdapter(std::make_unique<TimerAdapter>(m_tmrGuard)),
+      m_scheduler(*this, *this, *m_pollAdapter, *m_guardAdapter) {
     m_tmrPoll.setParent(this);
     m_tmrGuard.setParent(this);
     m_tmrPoll.setObjectName(QStringLiteral("tmrPoll"));
@@ -33,15 +37,17 @@ ToolHost::ToolHost(tarnel::MainModel& model, const QString& programDir, QObject*
     m_tmrPoll.setTimerType(Qt::PreciseTimer);
     m_tmrGuard.setTimerType(Qt::PreciseTimer);
     m_clock.start();
-    m_tool = std::make_unique<tarnel::Tool>(*this, *m_pollAdapter, *m_guardAdapter, model,
+    m_tool = std::make_unique<tarnel::Tool>(m_scheduler, *m_pollAdapter, *m_guardAdapter, model,
                                             QDir(programDir).absolutePath().toStdString());
-    connect(&m_tmrPoll, &QTimer::timeout, this, [this] { timerExpired(m_tmrPoll); });
-    connect(&m_tmrGuard, &QTimer::timeout, this, [this] { timerExpired(m_tmrGuard); });
-    connect(&m_port, &QSerialPort::readyRead, this, &ToolHost::checkReceive);
+    m_scheduler.setEvents(this);
+    connect(&m_tmrPoll, &QTimer::timeout, this, [this] { m_scheduler.pollExpired(); });
+    connect(&m_tmrGuard, &QTimer::timeout, this, [this] { m_scheduler.guardExpired(); });
+    connect(&m_port, &QSerialPort::readyRead, this, [this] { m_scheduler.bytesArrived(); });
     connect(&m_port, &QSerialPort::errorOccurred, this, &ToolHost::onError);
 }
 
 ToolHost::~ToolHost() {
+    m_scheduler.setEvents(nullptr);
     m_tmrPoll.stop();
     m_tmrGuard.stop();
     if (m_port.isOpen()) m_port.close();
@@ -56,163 +62,103 @@ QString ToolHost::deviceFor(int port) const {
     return m_fixedDevice.isEmpty() ? m_portMap.deviceFor(port) : m_fixedDevice;
 }
 
-void ToolHost::close() {
-    m_logicalOpen = false;
-    enqueue({Op::Close});
+std::optional<PortOpenError> ToolHost::claim(const std::string& device, std::string& canonical) {
+    // Choosing another port lets the old one go; the same port keeps its lock even while
+    // it is missing, so a replugged adapter comes back to this Tarnel.
+    if (device != m_claimed) {
+        m_lock.release();
+        m_claimed = device;
+    }
+    auto target = tarnel::link::resolvePortPath(device);
+    if (auto* error = std::get_if<PortOpenError>(&target)) return *error;
+    canonical = std::get<std::string>(std::move(target));
+    if (const auto holder = m_lock.acquire(canonical))
+        return PortOpenError{tarnel::PortFault::TarnelBusy, device, holder->pid};
+    return std::nullopt;
 }
 
-void ToolHost::open(int comPort, LinkSpeed speed) {
-    m_logicalOpen = true;
-    enqueue({Op::Open, {}, comPort, speed});
+std::optional<PortOpenError> ToolHost::open(int comPort, LinkSpeed speed) {
+    if (m_port.isOpen()) m_port.close();
+    m_baud = tarnel::baudOf(speed);
+    const QString device = deviceFor(comPort);
+    std::string canonical;
+    if (auto refused = claim(device.toStdString(), canonical)) return refused;
+
+    m_port.setPortName(device);
+    m_port.setBaudRate(m_baud);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    m_opening = true;
+    const bool opened = m_port.open(QIODevice::ReadWrite);
+    m_opening = false;
+    if (opened) {
+        // A pseudo-terminal has no modem lines; that is no reason to stop.
+        m_port.setDataTerminalReady(true);
+        m_port.setRequestToSend(true);
+        m_port.clearError();
+        return std::nullopt;
+    }
+    const PortOpenError error = tarnel::link::diagnoseOpenFailure(
+        device.toStdString(), canonical, m_port.error() == QSerialPort::PermissionError,
+        m_port.errorString().toStdString());
+    m_port.clearError();
+    return error;
+}
+
+void ToolHost::close() {
+    m_port.flush();
+    m_port.close();
 }
 
 void ToolHost::write(std::span<const std::uint8_t> bytes) {
-    enqueue({Op::Write, QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                   static_cast<int>(bytes.size()))});
+    const QByteArray data(reinterpret_cast<const char*>(bytes.data()),
+                          static_cast<qsizetype>(bytes.size()));
+    trace("TX", data);
+    m_port.write(data);
+    // Hand the frame to the driver now: a close or a pause may follow at once.
+    m_port.flush();
 }
 
-void ToolHost::setReceiveThreshold(int bytes) {
-    enqueue({Op::Threshold, {}, bytes});
-}
 void ToolHost::discardInput() {
-    enqueue({Op::Discard});
-}
-void ToolHost::pause(std::chrono::milliseconds duration) {
-    enqueue({Op::Pause, {}, static_cast<int>(duration.count())});
+    m_port.clear(QSerialPort::Input);
+    m_port.readAll();
 }
 
-void ToolHost::enqueue(Op op) {
-    m_ops.push_back(std::move(op));
-    drain();
+std::size_t ToolHost::bytesAvailable() const {
+    return static_cast<std::size_t>(std::max<qint64>(0, m_port.bytesAvailable()));
 }
 
-// Runs queued calls in order until a pause starts; a pause resumes the queue when it ends.
-void ToolHost::drain() {
-    if (m_draining) return;
-    m_draining = true;
-    while (!m_ops.empty() && !m_busy) {
-        const Op op = std::move(m_ops.front());
-        m_ops.pop_front();
-        execute(op);
-    }
-    m_draining = false;
+std::vector<std::uint8_t> ToolHost::readAll() {
+    const QByteArray bytes = m_port.readAll();
+    if (!bytes.isEmpty()) trace("RX", bytes);
+    return {bytes.begin(), bytes.end()};
 }
 
-void ToolHost::execute(const Op& op) {
-    switch (op.kind) {
-        case Op::Close:
-            if (m_port.isOpen()) {
-                m_port.flush();
-                m_port.close();
-            }
-            break;
-        case Op::Open: {
-            if (m_port.isOpen()) m_port.close();
-            m_baud = tarnel::baudOf(op.speed);
-            m_port.setPortName(deviceFor(op.value));
-            m_port.setBaudRate(m_baud);
-            m_port.setDataBits(QSerialPort::Data8);
-            m_port.setParity(QSerialPort::NoParity);
-            m_port.setStopBits(QSerialPort::OneStop);
-            m_port.setFlowControl(QSerialPort::NoFlowControl);
-            if (m_port.open(QIODevice::ReadWrite)) {
-                // A pseudo-terminal has no modem lines; that is no reason to stop.
-                m_port.setDataTerminalReady(true);
-                m_port.setRequestToSend(true);
-                m_port.clearError();
-            } else {
-                m_logicalOpen = false;
-                const QString error = m_port.errorString();
-                m_port.clearError();
-                const LinkSpeed speed = op.speed;
-                // Reported from the event loop so a message box never runs inside the queue.
-                QTimer::singleShot(0, this, [this, speed, error] {
-                    m_tool->portOpenFailed(speed, error.toStdString());
-                });
-            }
-            break;
-        }
-        case Op::Write:
-            if (m_port.isOpen()) {
-                trace("TX", op.bytes);
-                m_port.write(op.bytes);
-                // Hand the frame to the driver now: a close or a pause may follow at once.
-                m_port.flush();
-            }
-            break;
-        case Op::Threshold:
-            m_threshold = std::max(1, op.value);
-            QTimer::singleShot(0, this, &ToolHost::checkReceive);
-            break;
-        case Op::Discard:
-            if (m_port.isOpen()) {
-                m_port.clear(QSerialPort::Input);
-                m_port.readAll();
-            }
-            break;
-        case Op::Pause:
-            startBusy(op.value, {});
-            break;
-    }
+void ToolHost::after(std::chrono::milliseconds delay, std::function<void()> action) {
+    QTimer::singleShot(static_cast<int>(delay.count()), Qt::PreciseTimer, this, std::move(action));
 }
 
-void ToolHost::startBusy(int ms, std::function<void()> then) {
-    m_busy = true;
-    QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, then = std::move(then)] {
-        m_busy = false;
-        if (then) then();
-        endBusy();
-    });
+std::chrono::milliseconds ToolHost::settleDelay() const {
+    return m_tool->settleDelay();
 }
-
-// Events held back during the pause run now, in the order the rules expect.
-void ToolHost::endBusy() {
-    drain();
-    if (m_busy) return;
-    checkReceive();
-    if (m_pollPending && !m_busy) {
-        m_pollPending = false;
-        if (m_tmrPoll.isActive()) m_tool->pollTimerFired();
-    }
-    if (m_guardPending && !m_busy) {
-        m_guardPending = false;
-        if (m_tmrGuard.isActive()) m_tool->guardTimerFired();
-    }
+void ToolHost::bytesReceived(std::span<const std::uint8_t> bytes) {
+    m_tool->bytesReceived(bytes);
 }
-
-void ToolHost::timerExpired(QTimer& timer) {
-    const bool poll = &timer == &m_tmrPoll;
-    if (m_busy) {
-        (poll ? m_pollPending : m_guardPending) = true;
-        return;
-    }
-    if (poll) {
-        m_tool->pollTimerFired();
-    } else {
-        m_tool->guardTimerFired();
-    }
+void ToolHost::pollTimerFired() {
+    m_tool->pollTimerFired();
 }
-
-void ToolHost::checkReceive() {
-    if (m_busy || !m_port.isOpen() || m_port.bytesAvailable() < m_threshold) return;
-    const auto settle = m_tool->settleDelay();
-    auto receive = [this] {
-        if (!m_port.isOpen()) return;
-        const QByteArray bytes = m_port.readAll();
-        if (bytes.isEmpty()) return;
-        trace("RX", bytes);
-        m_tool->bytesReceived(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                        static_cast<std::size_t>(bytes.size())));
-    };
-    if (settle.count() > 0) {
-        // Let the rest of the burst arrive; nothing else of the protocol runs meanwhile.
-        startBusy(static_cast<int>(settle.count()), receive);
-    } else {
-        receive();
-    }
+void ToolHost::guardTimerFired() {
+    m_tool->guardTimerFired();
+}
+void ToolHost::portOpenFailed(LinkSpeed speed, const PortOpenError& error) {
+    m_tool->portOpenFailed(speed, error);
 }
 
 void ToolHost::onError(QSerialPort::SerialPortError error) {
+    // A failed open is read back from the port once open() returns.
+    if (m_opening) return;
     switch (error) {
         case QSerialPort::NoError:
             return;
@@ -225,7 +171,7 @@ void ToolHost::onError(QSerialPort::SerialPortError error) {
                 m_port.clearError();
                 QTimer::singleShot(0, this, [this] {
                     if (m_port.isOpen()) m_port.close();
-                    m_logicalOpen = false;
+                    m_scheduler.lineLost();
                 });
                 return;
             }

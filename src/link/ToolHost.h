@@ -5,18 +5,23 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QTimer>
-#include <deque>
-#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "PortLock.h"
 #include "PortMap.h"
 #include "Ports.h"
 #include "Tool.h"
+#include "protocol/PortScheduler.h"
 #include "ui/MainModel.h"
 
-// Binds the tool's rules to a real serial port and Qt timers: keeps calls in order,
-// holds back events during busy pauses, raises the receive event at its threshold.
-class ToolHost : public QObject, public tarnel::PortIo {
+// Carries the tool's port scheduler out on a real serial port and Qt timers, and keeps
+// every other Tarnel off the port for the whole run.
+class ToolHost : public QObject,
+                 private tarnel::SerialDevice,
+                 private tarnel::EventClock,
+                 private tarnel::PortEvents {
     Q_OBJECT
 public:
     ToolHost(tarnel::MainModel& model, const QString& programDir, QObject* parent = nullptr);
@@ -29,34 +34,37 @@ public:
 
     [[nodiscard]] tarnel::Tool& tool() { return *m_tool; }
     // A busy pause is running: the window takes no input meanwhile.
-    [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] bool busy() const { return m_scheduler.busy(); }
     [[nodiscard]] QString deviceFor(int port) const;
+    // Why the port could not be opened, until an open succeeds.
+    [[nodiscard]] const std::optional<tarnel::PortOpenError>& portError() const {
+        return m_scheduler.lastOpenError();
+    }
 
 private:
-    class GatedTimer;
-    struct Op {
-        enum Kind { Close, Open, Write, Threshold, Discard, Pause } kind;
-        QByteArray bytes{};
-        int value = 0;
-        tarnel::LinkSpeed speed = tarnel::LinkSpeed::B9600;
-    };
+    class TimerAdapter;
 
-    // PortIo
-    [[nodiscard]] bool isOpen() const override { return m_logicalOpen; }
+    // SerialDevice
+    [[nodiscard]] bool isOpen() const override { return m_port.isOpen(); }
+    std::optional<tarnel::PortOpenError> open(int comPort, tarnel::LinkSpeed speed) override;
     void close() override;
-    void open(int comPort, tarnel::LinkSpeed speed) override;
     void write(std::span<const std::uint8_t> bytes) override;
-    void setReceiveThreshold(int bytes) override;
     void discardInput() override;
-    void pause(std::chrono::milliseconds duration) override;
+    [[nodiscard]] std::size_t bytesAvailable() const override;
+    std::vector<std::uint8_t> readAll() override;
 
-    void enqueue(Op op);
-    void drain();
-    void execute(const Op& op);
-    void startBusy(int ms, std::function<void()> then);
-    void endBusy();
-    void checkReceive();
-    void timerExpired(QTimer& timer);
+    // EventClock
+    void after(std::chrono::milliseconds delay, std::function<void()> action) override;
+
+    // PortEvents
+    [[nodiscard]] std::chrono::milliseconds settleDelay() const override;
+    void bytesReceived(std::span<const std::uint8_t> bytes) override;
+    void pollTimerFired() override;
+    void guardTimerFired() override;
+    void portOpenFailed(tarnel::LinkSpeed speed, const tarnel::PortOpenError& error) override;
+
+    // Takes the port's lock, or says why the port cannot be used.
+    std::optional<tarnel::PortOpenError> claim(const std::string& device, std::string& canonical);
     void onError(QSerialPort::SerialPortError error);
     void trace(const char* direction, const QByteArray& bytes);
 
@@ -66,17 +74,14 @@ private:
     QSerialPort m_port;
     QTimer m_tmrPoll;
     QTimer m_tmrGuard;
-    std::unique_ptr<GatedTimer> m_pollAdapter;
-    std::unique_ptr<GatedTimer> m_guardAdapter;
+    std::unique_ptr<TimerAdapter> m_pollAdapter;
+    std::unique_ptr<TimerAdapter> m_guardAdapter;
+    tarnel::PortScheduler m_scheduler;
     std::unique_ptr<tarnel::Tool> m_tool;
 
-    std::deque<Op> m_ops;
-    bool m_draining = false;
-    bool m_busy = false;
-    bool m_logicalOpen = false;
-    bool m_pollPending = false;
-    bool m_guardPending = false;
-    int m_threshold = 1;
+    tarnel::link::PortLock m_lock;
+    std::string m_claimed;  // the device the technician chose, whose lock is kept
+    bool m_opening = false;
     int m_baud = 9600;
 
     QFile m_trace;

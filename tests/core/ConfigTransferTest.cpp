@@ -214,9 +214,9 @@ TEST_F(ConfigTransferFixture, ARefreshWhosePortCannotBeReopenedWritesNothing) {
 TEST_F(ConfigTransferFixture, AnOpenFailureReportedLaterEndsTheRefresh) {
     transfer().refresh();
     ASSERT_TRUE(state().requestPending);
-    tool->portOpenFailed(LinkSpeed::B19200, "gone");
+    tool->portOpenFailed(LinkSpeed::B19200, PortOpenError{PortFault::Missing, "/dev/ttyS0"});
     EXPECT_TRUE(state().requestPending);
-    tool->portOpenFailed(LinkSpeed::B9600, "gone");
+    tool->portOpenFailed(LinkSpeed::B9600, PortOpenError{PortFault::Missing, "/dev/ttyS0"});
     EXPECT_FALSE(state().requestPending);
     EXPECT_FALSE(view.busy);
     EXPECT_EQ(transfer().lastOutcome(), ConfigTransfer::Outcome::PortFailed);

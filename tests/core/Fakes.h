@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,7 +42,10 @@ public:
         threshold = bytes;
         calls.push_back({Call::Threshold, {}, bytes});
     }
-    void discardInput() override { calls.push_back({Call::Discard}); }
+    void discardInput() override {
+        calls.push_back({Call::Discard});
+        waiting.clear();
+    }
     void pause(std::chrono::milliseconds d) override {
         calls.push_back({Call::Pause, {}, static_cast<int>(d.count())});
     }
@@ -63,6 +68,19 @@ public:
         return out;
     }
     void clearCalls() { calls.clear(); }
+
+    // Bytes reaching the line. Like the port's receive event, the receiver gets everything
+    // waiting in one read, and only once at least the receive threshold is waiting.
+    void arrive(const Bytes& bytes) {
+        waiting.insert(waiting.end(), bytes.begin(), bytes.end());
+        if (receiver && waiting.size() >= static_cast<std::size_t>(std::max(1, threshold))) {
+            const Bytes read = std::move(waiting);
+            waiting.clear();
+            receiver(read);
+        }
+    }
+    std::function<void(std::span<const std::uint8_t>)> receiver;
+    Bytes waiting;
 
     std::vector<Call> calls;
     bool failOpen = false;

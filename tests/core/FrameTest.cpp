@@ -7,18 +7,29 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-TEST(Frame, PollFrameCarriesItsXorCheck) {
-    EXPECT_EQ(buildCommand(0x03, 0x06), (Bytes{0x27, 0x03, 0x06, 0xFA, 0x06, 0xF9}));
+// Each case: frame type, command code, and the whole frame with its XOR check byte.
+struct CommandCase {
+    const char* name;
+    std::uint8_t type;
+    std::uint8_t code;
+    Bytes expected;
+};
+
+class FrameCommands : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(FrameCommands, CarryLengthComplementAndXorCheck) {
+    const CommandCase& c = GetParam();
+    EXPECT_EQ(buildCommand(c.type, c.code), c.expected);
 }
 
-TEST(Frame, ChecksumRequestEndsWithEC) {
-    EXPECT_EQ(buildCommand(0x03, 0x13), (Bytes{0x27, 0x03, 0x06, 0xFA, 0x13, 0xEC}));
-}
-
-TEST(Frame, CalibrateAndReadConfigFrames) {
-    EXPECT_EQ(buildCommand(0x01, 0x02), (Bytes{0x27, 0x01, 0x06, 0xFA, 0x02, 0xFF}));
-    EXPECT_EQ(buildCommand(0x03, 0x20), (Bytes{0x27, 0x03, 0x06, 0xFA, 0x20, 0xDF}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    WithoutParameters, FrameCommands,
+    ::testing::Values(CommandCase{"Poll", 0x03, 0x06, {0x27, 0x03, 0x06, 0xFA, 0x06, 0xF9}},
+                      CommandCase{
+                          "ChecksumRequest", 0x03, 0x13, {0x27, 0x03, 0x06, 0xFA, 0x13, 0xEC}},
+                      CommandCase{"Calibrate", 0x01, 0x02, {0x27, 0x01, 0x06, 0xFA, 0x02, 0xFF}},
+                      CommandCase{"ReadConfig", 0x03, 0x20, {0x27, 0x03, 0x06, 0xFA, 0x20, 0xDF}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Frame, LargestWriteFrameFitsAndLargerIsRefused) {
     const Bytes params(249, 0xAB);

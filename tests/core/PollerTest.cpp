@@ -240,22 +240,27 @@ TEST_F(PollFixture, ShortIdentificationFrameIsIgnored) {
 
 TEST_F(PollFixture, PortThatCannotOpenIsReportedAndToolStaysUsable) {
     port.failOpen = true;
-    tool->portOpenFailed(LinkSpeed::B9600, "No such file or directory");
+    const PortOpenError missing{PortFault::Missing, "/dev/ttyUSB0"};
+    tool->portOpenFailed(LinkSpeed::B9600, missing);
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].title, "Critical Error");
     EXPECT_EQ(view.boxes[0].text,
-              "Communication Port error! No such file or directory\nThe serial port may be in used "
-              "by other application(s) or a hardware conflict exists.");
+              "Communication Port error! /dev/ttyUSB0: does not exist\nThe serial port may be in "
+              "used by other application(s) or a hardware conflict exists.");
     EXPECT_FALSE(model.enabled(Ctl::cmdSend));
-    tool->portOpenFailed(LinkSpeed::B19200, "gone");
+    tool->portOpenFailed(LinkSpeed::B19200, missing);
     EXPECT_EQ(view.boxes.size(), 1u);
     // The poll keeps trying the missing port: no stack of message boxes.
-    tool->portOpenFailed(LinkSpeed::B9600, "No such file or directory");
+    tool->portOpenFailed(LinkSpeed::B9600, missing);
     EXPECT_EQ(view.boxes.size(), 1u);
     // Choosing a port again makes a failure worth telling.
     tool->selectComPort(2);
-    tool->portOpenFailed(LinkSpeed::B9600, "No such file or directory");
-    EXPECT_EQ(view.boxes.size(), 2u);
+    tool->portOpenFailed(LinkSpeed::B9600, PortOpenError{PortFault::TarnelBusy, "/dev/ttyS1", 77});
+    ASSERT_EQ(view.boxes.size(), 2u);
+    EXPECT_EQ(view.boxes[1].text,
+              "Communication Port error! /dev/ttyS1: port busy: used by another Tarnel (process "
+              "77)\nThe serial port may be in used by other application(s) or a hardware conflict "
+              "exists.");
 }
 
 TEST_F(PollFixture, ComMenuSwitchesPortAndRewritesLineOne) {

@@ -77,6 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              {{0x27, 0x08, 0x06, 0xFA, 0x99, 0x00}}},
         Case{"FewerThanSixBytesWaitForMore", {{0x27, 0x08, 0x06}}, false, {}},
+        // Read as it trickles in, an acknowledge split 3 + 3 is lost: each short read is
+        // replaced by the next. The receive threshold exists to prevent this.
+        Case{"AckSplitThreeAndThreeReadSeparatelyIsLost",
+             {Bytes(kAck.begin(), kAck.begin() + 3), Bytes(kAck.begin() + 3, kAck.end())},
+             false,
+             {}},
         Case{"LengthBelowSixIsNoise", {{0x27, 0x08, 0x05, 0xFB, 0x99, 0x00}}, false, {}},
         Case{"LengthZeroIsNoise", {{0x27, 0x08, 0x00, 0x00, 0x99, 0x00}}, false, {}},
         Case{"WrongComplementIsNoise", {{0x27, 0x08, 0x06, 0xFB, 0x99, 0x00}}, false, {}},
@@ -86,6 +92,18 @@ INSTANTIATE_TEST_SUITE_P(
              {{0x27, 0x08, 0x08, 0xF8, 0x13, 0x12, 0x34}}},
         Case{"FrameAfterCompletedFrameStartsClean", {kAck, kAck}, false, {kAck, kAck}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReceivePath, AckSplitThreeAndThreeIsReadWholeAtThresholdSix) {
+    Collector col;
+    testing::FakePort port;
+    port.receiver = [&col](std::span<const std::uint8_t> bytes) { col.rx.receive(bytes); };
+    port.setReceiveThreshold(6);
+    port.arrive(Bytes(kAck.begin(), kAck.begin() + 3));
+    EXPECT_TRUE(col.frames.empty());
+    port.arrive(Bytes(kAck.begin() + 3, kAck.end()));
+    ASSERT_EQ(col.frames.size(), 1u);
+    EXPECT_EQ(col.frames[0], kAck);
+}
 
 TEST(ReceivePath, ReplyCodeAndRetryFlagFollowTheHeader) {
     Collector col;

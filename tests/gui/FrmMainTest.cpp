@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 
@@ -179,6 +180,93 @@ private slots:
         buttonOf(w, "cmdOpenHex")->click();
         QCOMPARE(dialogs, 2);
         QCOMPARE(labelText(w, "Label7_1"), QStringLiteral("^ Click to load Software"));
+    }
+
+    // The port error box names the device and the real reason, never "No error".
+    void portThatCannotOpenSaysWhyInItsMessageBox() {
+        QTemporaryDir home;
+        const QString adapter = home.filePath(QStringLiteral("adapter"));
+        QFile ports(home.filePath(QStringLiteral("ports.ini")));
+        QVERIFY(ports.open(QIODevice::WriteOnly));
+        ports.write(("COM1=" + adapter + "\n").toUtf8());
+        ports.close();
+        QString title, text;
+        answerNextModal([&](QWidget* m) {
+            auto* box = qobject_cast<QMessageBox*>(m);
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        FrmMain w(home.path());
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 3000);
+        QCOMPARE(title, QStringLiteral("Critical Error"));
+        QCOMPARE(text, "Communication Port error! " + adapter +
+                           ": does not exist\nThe serial port may be in used by other "
+                           "application(s) or a hardware conflict exists.");
+        QVERIFY(!buttonOf(w, "cmdSend")->isEnabled());
+    }
+
+    // A second window on the port of the first is refused at once; the first keeps it.
+    void secondWindowOnOnePortIsRefusedAsBusy() {
+        SimProcess sim({"--family", "oribel"});
+        QVERIFY(sim.ready());
+        FrmMain first(sim.home());
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(first, "Label7_0"), QStringLiteral("HARDWARE FOUND"),
+                                  5000);
+        QString text;
+        answerNextModal([&](QWidget* m) {
+            auto* box = qobject_cast<QMessageBox*>(m);
+            QVERIFY(box);
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        FrmMain second(sim.home());
+        QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 3000);
+        QVERIFY2(text.startsWith("Communication Port error! " + sim.linkPath() +
+                                 ": port busy: used by another Tarnel (process " +
+                                 QString::number(QCoreApplication::applicationPid()) + ")\n"),
+                 qPrintable(text));
+        QCOMPARE(labelText(second, "Label7_0"), QStringLiteral("DISCONNECTED"));
+        QTest::qWait(1000);
+        QCOMPARE(labelText(first, "Label7_0"), QStringLiteral("HARDWARE FOUND"));
+    }
+
+    // Choosing another port in the Com menu lets the old one go and holds the new one.
+    void comMenuSwitchLetsTheOldPortGoAndHoldsTheNewOne() {
+        SimProcess oribel({"--family", "oribel"});
+        SimProcess saldon({"--family", "saldon"});
+        QVERIFY(oribel.ready() && saldon.ready());
+        QFile ports(oribel.filePath(QStringLiteral("ports.ini")));
+        QVERIFY(ports.open(QIODevice::Append));
+        ports.write(("COM2=" + saldon.linkPath() + "\n").toUtf8());
+        ports.close();
+        FrmMain w(oribel.home());
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label6_4"), QStringLiteral("ORIBEL"), 5000);
+        w.findChild<QAction*>(QStringLiteral("mnuCom1_2"))->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label6_4"), QStringLiteral("SALDON"), 5000);
+
+        // The port of the oribel unit is free for another window now ...
+        QTemporaryDir home;
+        QFile other(home.filePath(QStringLiteral("ports.ini")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(("COM1=" + oribel.linkPath() + "\n").toUtf8());
+        other.close();
+        FrmMain next(home.path());
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(next, "Label6_4"), QStringLiteral("ORIBEL"), 5000);
+
+        // ... and the saldon unit's is held.
+        QString text;
+        answerNextModal([&](QWidget* m) {
+            auto* box = qobject_cast<QMessageBox*>(m);
+            QVERIFY(box);
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        FrmMain refused(saldon.home());
+        QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 3000);
+        QVERIFY2(text.contains(": port busy: used by another Tarnel"), qPrintable(text));
     }
 };
 

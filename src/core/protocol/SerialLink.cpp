@@ -24,7 +24,7 @@ void SerialLink::openPort9600() {
     if (!m_tmrPoll.isActive()) m_tmrPoll.start(Poller::kPollInterval);
 }
 
-void SerialLink::portOpenFailed(LinkSpeed speed, const std::string& error) {
+void SerialLink::portOpenFailed(LinkSpeed speed, const PortOpenError& error) {
     if (speed != LinkSpeed::B9600) return;
     m_model.setEnabled(Ctl::cmdSend, false);
     m_model.setEnabled(Ctl::cmdRefresh, false);
@@ -32,7 +32,7 @@ void SerialLink::portOpenFailed(LinkSpeed speed, const std::string& error) {
     if (m_failureReported) return;
     m_failureReported = true;
     m_model.messageBox({MsgIcon::Critical, MsgButtons::Ok, "Critical Error",
-                        "Communication Port error! " + error +
+                        portErrorMessage(error) +
                             "\nThe serial port may be in used by other application(s) or a "
                             "hardware conflict exists."});
 }

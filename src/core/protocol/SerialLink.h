@@ -7,6 +7,7 @@
 
 #include "Ports.h"
 #include "ToolState.h"
+#include "protocol/PortError.h"
 #include "ui/MainModel.h"
 
 namespace tarnel {
@@ -25,7 +26,7 @@ public:
 
     // The port could not be opened; only a failure at 9600 is reported, and while the poll
     // keeps retrying a port that is gone, only once.
-    void portOpenFailed(LinkSpeed speed, const std::string& error);
+    void portOpenFailed(LinkSpeed speed, const PortOpenError& error);
     // The technician chose a port, or the device answered: a new failure is news again.
     void rearmFailureReport() { m_failureReported = false; }
 
