@@ -9,7 +9,9 @@
 
 #include "Ports.h"
 #include "ToolState.h"
+#include "cfgfile/ConfigFiles.h"
 #include "config/ConfigTransfer.h"
+#include "config/ConfigUpload.h"
 #include "device/Poller.h"
 #include "image/HexLoader.h"
 #include "panel/ConfigPanel.h"
@@ -41,11 +43,13 @@ public:
     void pollTimerFired() {
         m_poller.tick();
         m_config.pollTicked();
+        m_upload.pollTicked();
     }
     void guardTimerFired() { m_updater.guardExpired(); }
     void portOpenFailed(LinkSpeed speed, const PortOpenError& error) {
         m_link.portOpenFailed(speed, error);
         m_config.portOpenFailed(speed);
+        m_upload.portOpenFailed(speed);
     }
 
     // The software panel: cmdOpenHex and LoadHexImage.
@@ -64,10 +68,20 @@ public:
     [[nodiscard]] const ToolState& state() const { return m_state; }
     // cmdRefresh, cmdApply and cmdCalibrate; the panel model plugs in with setConfigPanel.
     [[nodiscard]] ConfigTransfer& configTransfer() { return m_config; }
-    void setConfigPanel(ConfigPanelSink* panel) { m_config.setPanel(panel); }
+    void setConfigPanel(ConfigPanelSink* panel) {
+        m_config.setPanel(panel);
+        m_upload.setPanel(panel);
+    }
+    // cmdSend.
+    [[nodiscard]] ConfigUpload& configUpload() { return m_upload; }
+    // The technician typed into txtSerial (factory mode): only printable ASCII is taken, and
+    // the typed number stays until the technician changes it.
+    void serialEdited(const std::string& text);
     // The configuration panel model for a window: built on first use, plugged into the
     // transfer, and opening it while the device answers runs Refresh.
     [[nodiscard]] ConfigPanel& configPanel();
+    // cmdSave and cmdLoad, on the configuration panel model.
+    [[nodiscard]] ConfigFiles& configFiles();
 
 private:
     void onFrame(std::span<const std::uint8_t> frame);
@@ -82,7 +96,9 @@ private:
     Poller m_poller;
     Updater m_updater;
     ConfigTransfer m_config;
+    ConfigUpload m_upload;
     std::optional<ConfigPanel> m_panel;
+    std::optional<ConfigFiles> m_files;
 };
 
 }  // namespace tarnel

@@ -49,9 +49,11 @@ void Poller::tick() {
         m_state.deviceFamily.reset();
         m_state.deviceIdentity = {};
         m_model.setText(Ctl::Label7_0, "DISCONNECTED");
-        m_model.setText(Ctl::txtSerial, "");
+        // A serial number the technician typed (factory mode) outlives the device.
+        if (!m_state.serialTyped) m_model.setText(Ctl::txtSerial, "");
         for (Ctl c : {Ctl::cmdCalibrate, Ctl::cmdSend, Ctl::cmdRefresh, Ctl::cmdFlashRqt})
             m_model.setEnabled(c, false);
+        if (m_upload && m_upload->deviceMissingTick()) return;
         m_state.statusFlags |= status::kDeviceMissing;
         m_state.noReplyCount = 0;
         switch (m_state.linkSpeed) {
@@ -88,6 +90,7 @@ void Poller::tick() {
         m_model.setEnabled(Ctl::Label8, true);
     }
     sendIdentify();
+    if (m_upload) m_upload->identifySent();
 }
 
 void Poller::identificationReply(std::span<const std::uint8_t> frame) {
@@ -129,6 +132,7 @@ void Poller::identificationReply(std::span<const std::uint8_t> frame) {
     m_model.setText(Ctl::Label7_0, "HARDWARE FOUND");
     for (Ctl c : {Ctl::cmdSend, Ctl::cmdRefresh, Ctl::cmdConfig, Ctl::cmdCalibrate})
         m_model.setEnabled(c, true);
+    if (m_upload) m_upload->identified();
 }
 
 }  // namespace tarnel

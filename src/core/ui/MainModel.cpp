@@ -6,11 +6,13 @@ namespace tarnel {
 
 std::string_view controlName(Ctl c) {
     static constexpr std::array<std::string_view, kControlCount> kNames = {
-        "cmdOpenHex", "lblHexFile",   "Label7_1",     "Label6_0",  "Label6_1",    "Label6_2",
-        "Label6_3",   "lblHexChk",    "Label7_0",     "Label6_4",  "Label6_5",    "Label6_6",
-        "Label6_7",   "Label6_8",     "Label10",      "Text4",     "cmdFlashRqt", "Label8",
-        "lblDisplay", "ProgressBar1", "lblDeviceChk", "Label4_0",  "cmdConfig",   "cmdSend",
-        "cmdRefresh", "cmdCalibrate", "cmdApply",     "txtSerial", "mnuComSet"};
+        "cmdOpenHex",   "lblHexFile",  "Label7_1",  "Label6_0",        "Label6_1",
+        "Label6_2",     "Label6_3",    "lblHexChk", "Label7_0",        "Label6_4",
+        "Label6_5",     "Label6_6",    "Label6_7",  "Label6_8",        "Label10",
+        "Text4",        "cmdFlashRqt", "Label8",    "lblDisplay",      "ProgressBar1",
+        "lblDeviceChk", "Label4_0",    "cmdConfig", "cmdSend",         "cmdRefresh",
+        "cmdCalibrate", "cmdApply",    "txtSerial", "lblUploadStatus", "ProgressBar2",
+        "mnuComSet"};
     return kNames[static_cast<std::size_t>(c)];
 }
 
