@@ -19,6 +19,8 @@ public:
     void setBusyCursor(bool) override {}
 
     [[nodiscard]] const std::string& lastMessage() const { return m_lastMessage; }
+    // The window's text as a terminal user reads it: "run flash again" for a button to press.
+    [[nodiscard]] static std::string terminalText(std::string text);
 
 private:
     Watch m_watch;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QStringList>
+#include "DeviceOptions.h"
 
-// tarnel-cli config ...: the validator's configuration through the serial link. `args` starts
-// with the program name, then the subcommand ("read") and its options.
-int runConfig(const QStringList& args);
+// tarnel-cli config read: the validator's configuration through the serial link.
+int runConfigRead(const tarnel::cli::DeviceOptions& options);

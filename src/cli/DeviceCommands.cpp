@@ -2,20 +2,25 @@
 
 #include <unistd.h>
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "CliView.h"
+#include "InterruptWatch.h"
+#include "ProgressReport.h"
 #include "ToolHost.h"
+#include "TraceWarning.h"
 #include "image/ImageReport.h"
 #include "protocol/PortError.h"
+#include "protocol/TraceFile.h"
 
 using tarnel::Ctl;
 
@@ -25,62 +30,54 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitBadFile = 3;
 
-// A port is a device path, or a number 1..6 mapped like the window's Com menu.
-struct PortChoice {
-    int number = 1;
-    QString device;  // empty: mapped from number
-};
+using tarnel::cli::DeviceOptions;
 
-bool parsePort(const QString& text, PortChoice& out) {
-    bool isNumber = false;
-    const int n = text.toInt(&isNumber);
-    if (isNumber) {
-        if (n < 1 || n > 6) return false;
-        out.number = n;
-        return true;
-    }
-    out.device = text;
-    return !text.isEmpty();
+QString programDir(const DeviceOptions& options) {
+    return options.home.empty() ? QCoreApplication::applicationDirPath()
+                                : QString::fromStdString(options.home);
 }
 
-void addCommonOptions(QCommandLineParser& parser) {
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Device path or port number 1..6."),
-                      QStringLiteral("PORT")});
-    parser.addOption({QStringLiteral("home"), QStringLiteral("Program directory."),
-                      QStringLiteral("DIR"), QCoreApplication::applicationDirPath()});
-    parser.addOption({QStringLiteral("timeout"),
-                      QStringLiteral("Seconds to wait for the device (default 10)."),
-                      QStringLiteral("S"), QStringLiteral("10")});
+std::string secondsText(std::chrono::milliseconds time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", static_cast<double>(time.count()) / 1000.0);
+    return text;
 }
 
-// Parses, or prints the usage error and returns false.
-bool parseOrFail(QCommandLineParser& parser, const QStringList& args, PortChoice& port) {
-    if (!parser.parse(args)) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
-        return false;
+// A JSON string of UTF-8 text (paths and system messages may hold any character).
+std::string jsonText(std::string_view utf8) {
+    std::string out = "\"";
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
+            out += escaped;
+        } else {
+            out += ch;
+        }
     }
-    if (!parser.isSet(QStringLiteral("port")) ||
-        !parsePort(parser.value(QStringLiteral("port")), port)) {
-        std::fprintf(stderr, "--port PORT is required: a device path or a number 1..6\n");
-        return false;
-    }
-    return true;
+    return out + "\"";
 }
 
-// Runs the event loop until done() holds or the time (if any) runs out; returns done().
-bool runUntil(const std::function<bool()>& done, int timeoutMs = -1) {
+// Runs the event loop until done() holds, a stop signal arrives or the time (if any) runs
+// out; returns done().
+bool runUntil(const std::function<bool()>& done, const InterruptWatch& interrupt,
+              int timeoutMs = -1) {
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&interrupt, &InterruptWatch::interrupted, &loop, &QEventLoop::quit);
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
         if (done()) loop.quit();
     });
     if (timeoutMs >= 0) deadline.start(timeoutMs);
     check.start(10);
-    if (!done()) loop.exec();
+    if (!done() && !interrupt.caught()) loop.exec();
     return done();
 }
 
@@ -93,41 +90,57 @@ bool portFailed(const ToolHost& host) {
 }
 
 // Polls like the window until the device answers or the time runs out.
-bool waitForDevice(const tarnel::Tool& tool, int timeoutMs) {
-    return runUntil([&] { return tool.state().linkFound; }, timeoutMs);
+bool waitForDevice(const tarnel::Tool& tool, const InterruptWatch& interrupt, int timeoutMs) {
+    return runUntil([&] { return tool.state().linkFound; }, interrupt, timeoutMs);
 }
 
 }  // namespace
 
-int runIdentify(const QStringList& args) {
-    QCommandLineParser parser;
-    addCommonOptions(parser);
-    parser.addOption({QStringLiteral("json"), QStringLiteral("Print one JSON object.")});
-    PortChoice port;
-    if (!parseOrFail(parser, args, port)) return kExitUsage;
-
+int runIdentify(const DeviceOptions& options) {
+    const InterruptWatch interrupt;
     tarnel::MainModel model;
     CliView view;
     model.setView(&view);
-    ToolHost host(model, parser.value(QStringLiteral("home")));
-    if (!port.device.isEmpty()) host.setFixedDevice(port.device);
-    host.tool().start(port.number);
+    auto host = std::make_unique<ToolHost>(model, programDir(options));
+    if (!options.device.empty()) host->setFixedDevice(QString::fromStdString(options.device));
+    host->tool().start(options.portNumber);
 
-    const int timeoutMs = parser.value(QStringLiteral("timeout")).toInt() * 1000;
-    if (portFailed(host)) return kExitFailed;
-    if (!waitForDevice(host.tool(), timeoutMs > 0 ? timeoutMs : 10000)) {
-        if (portFailed(host)) return kExitFailed;
-        std::fprintf(stderr, "No validator answered on %s (DISCONNECTED)\n",
-                     qPrintable(host.deviceFor(port.number)));
+    const bool found =
+        !host->portError() &&
+        waitForDevice(host->tool(), interrupt, static_cast<int>(options.timeout.count()));
+    if (!found) {
+        const std::string device = host->deviceFor(options.portNumber).toStdString();
+        const auto portError = host->portError();  // a copy: the host may go below
+        std::string reason;
+        if (portError) {
+            reason = tarnel::portErrorMessage(*portError);
+        } else if (interrupt.caught()) {
+            host.reset();  // closing the port gives the line its settings back
+            reason = "interrupted";
+        } else {
+            reason =
+                "no validator answered on " + device + " within " + secondsText(options.timeout);
+        }
+        if (options.json)
+            std::cout << "{\"status\": \"DISCONNECTED\", \"reason\": " << jsonText(reason) << "}\n";
+        if (reason == "interrupted") {
+            std::fprintf(stderr, "interrupted: no validator had answered on %s\n", device.c_str());
+            return InterruptWatch::kExitCode;
+        }
+        if (portError) {
+            std::fprintf(stderr, "%s\n", reason.c_str());
+        } else {
+            std::fprintf(stderr, "No validator answered on %s (DISCONNECTED)\n", device.c_str());
+        }
         return kExitFailed;
     }
 
-    const auto& state = host.tool().state();
+    const auto& state = host->tool().state();
     const std::string health = tarnel::healthText(state.deviceHealth);
     const std::string family = state.deviceFamily ? tarnel::familyText(*state.deviceFamily) : "";
     const tarnel::DeviceIdentity& id = state.deviceIdentity;
-    if (parser.isSet(QStringLiteral("json"))) {
-        std::cout << "{\"family\": " << tarnel::jsonString(family)
+    if (options.json) {
+        std::cout << "{\"status\": \"HARDWARE FOUND\", \"family\": " << tarnel::jsonString(family)
                   << ", \"country\": " << tarnel::jsonString(id.country)
                   << ", \"software\": " << tarnel::jsonString(id.software)
                   << ", \"version\": " << tarnel::jsonString(id.version)
@@ -150,58 +163,39 @@ int runIdentify(const QStringList& args) {
     return 0;
 }
 
-namespace {
-
-// A one-line progress bar on a terminal; nothing when stderr is not a terminal.
-class ProgressLine {
-public:
-    ProgressLine() : m_tty(isatty(fileno(stderr)) != 0) {}
-    void show(int percent, const std::string& caption) {
-        if (!m_tty) return;
-        const int filled = std::clamp(percent, 0, 100) * 30 / 100;
-        std::fprintf(stderr, "\r[%s%s] %3d%% %-40.40s",
-                     std::string(std::size_t(filled), '#').c_str(),
-                     std::string(std::size_t(30 - filled), '.').c_str(), percent, caption.c_str());
-        std::fflush(stderr);
-    }
-    void end() {
-        if (m_tty) std::fputc('\n', stderr);
-    }
-
-private:
-    bool m_tty;
-};
-
-}  // namespace
-
-int runFlash(const QStringList& args) {
-    QCommandLineParser parser;
-    addCommonOptions(parser);
-    parser.addOption({QStringLiteral("trace"), QStringLiteral("Write every frame to this file."),
-                      QStringLiteral("TRACEFILE")});
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Intel HEX image."));
-    PortChoice port;
-    if (!parseOrFail(parser, args, port)) return kExitUsage;
-    if (parser.positionalArguments().size() != 1) {
-        std::fprintf(stderr, "flash: exactly one FILE is required\n");
-        return kExitUsage;
-    }
-
+int runFlash(const DeviceOptions& options) {
+    const InterruptWatch interrupt;
     tarnel::MainModel model;
     CliView view;
     model.setView(&view);
-    ToolHost host(model, parser.value(QStringLiteral("home")));
-    if (!port.device.isEmpty()) host.setFixedDevice(port.device);
-    if (parser.isSet(QStringLiteral("trace")) &&
-        !host.setTraceFile(parser.value(QStringLiteral("trace")))) {
-        std::fprintf(stderr, "Cannot write the trace file %s\n",
-                     qPrintable(parser.value(QStringLiteral("trace"))));
-        return kExitUsage;
+    // Declared before the host, which writes to it, and checked before the image is read.
+    tarnel::TraceFile trace;
+    if (!options.trace.empty()) {
+        if (const auto why = trace.open(options.trace, options.file)) {
+            std::fprintf(stderr, "Cannot write the trace file %s: %s\n", options.trace.c_str(),
+                         why->c_str());
+            return kExitUsage;
+        }
     }
-    tarnel::Tool& tool = host.tool();
-    tool.start(port.number);
+    const TraceWarning traceWarning(trace, options.trace);
+    auto host = std::make_unique<ToolHost>(model, programDir(options));
+    if (!options.device.empty()) host->setFixedDevice(QString::fromStdString(options.device));
+    host->setTrace(&trace);
+    tarnel::Tool& tool = host->tool();
+    tool.start(options.portNumber);
 
-    const std::string file = parser.positionalArguments().first().toStdString();
+    // After a stop signal nothing more is sent: the port closes (which gives the line its
+    // settings back) and the technician learns what the validator holds now.
+    const auto stop = [&] {
+        const bool erased = tool.updateEraseSent();
+        host.reset();
+        std::fprintf(stderr, "%s\n",
+                     erased ? "interrupted after erasing: the validator needs a new update"
+                            : "interrupted: nothing was erased");
+        return InterruptWatch::kExitCode;
+    };
+
+    const std::string& file = options.file;
     const auto outcome = tool.loadHexImage(file);
     if (!outcome.identified()) {
         std::fprintf(stderr, "%s: %s\n", file.c_str(),
@@ -211,34 +205,45 @@ int runFlash(const QStringList& args) {
         return kExitBadFile;
     }
 
-    const int timeoutMs = parser.value(QStringLiteral("timeout")).toInt() * 1000;
-    if (portFailed(host)) return kExitFailed;
-    if (!waitForDevice(host.tool(), timeoutMs > 0 ? timeoutMs : 10000)) {
-        if (portFailed(host)) return kExitFailed;
+    if (portFailed(*host)) return kExitFailed;
+    if (!waitForDevice(host->tool(), interrupt, static_cast<int>(options.timeout.count()))) {
+        if (interrupt.caught()) return stop();
+        if (portFailed(*host)) return kExitFailed;
         std::fprintf(stderr, "No validator answered on %s (DISCONNECTED)\n",
-                     qPrintable(host.deviceFor(port.number)));
+                     qPrintable(host->deviceFor(options.portNumber)));
         return kExitFailed;
     }
     // The poll ticks decide whether the image fits the validator, as for the button.
     constexpr int kGateWaitMs = 1000;
-    runUntil([&] { return model.enabled(Ctl::cmdFlashRqt); }, kGateWaitMs);
+    runUntil([&] { return model.enabled(Ctl::cmdFlashRqt); }, interrupt, kGateWaitMs);
+    if (interrupt.caught()) return stop();
     if (!model.enabled(Ctl::cmdFlashRqt)) {
         std::fprintf(stderr, "Update refused: %s\n",
                      tool.updateRefusal().value_or("The update cannot start now.").c_str());
         return kExitFailed;
     }
 
-    ProgressLine progress;
-    view.setWatch([&](Ctl c, const tarnel::ControlState&) {
-        if (c == Ctl::ProgressBar1 || c == Ctl::lblDisplay)
-            progress.show(model.value(Ctl::ProgressBar1), model.text(Ctl::lblDisplay));
-    });
+    ProgressReport progress(isatty(fileno(stderr)) != 0);
     QElapsedTimer elapsed;
+    // Shown once the step that changed the bar or the activity is over, so that the two
+    // belong together.
+    QObject progressContext;
+    bool progressDue = false;
+    view.setWatch([&](Ctl c, const tarnel::ControlState&) {
+        if ((c != Ctl::ProgressBar1 && c != Ctl::lblDisplay) || progressDue) return;
+        progressDue = true;
+        QTimer::singleShot(0, &progressContext, [&] {
+            progressDue = false;
+            progress.show(model.value(Ctl::ProgressBar1), model.text(Ctl::lblDisplay),
+                          double(elapsed.elapsed()) / 1000.0);
+        });
+    });
     elapsed.start();
     tool.flashRequest();
-    runUntil([&] { return !tool.updating() && !host.busy(); });
+    const bool ended = runUntil([&] { return !tool.updating() && !host->busy(); }, interrupt);
     progress.end();
     view.setWatch({});
+    if (!ended) return stop();
 
     const std::string result = model.text(Ctl::lblDisplay);
     if (tool.state().lastUpdateOutcome == tarnel::UpdateOutcome::Programmed) {

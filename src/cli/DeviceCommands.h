@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QStringList>
+#include "DeviceOptions.h"
 
 // tarnel-cli commands that talk to a validator through the serial link.
-int runIdentify(const QStringList& args);
-int runFlash(const QStringList& args);
+int runIdentify(const tarnel::cli::DeviceOptions& options);
+int runFlash(const tarnel::cli::DeviceOptions& options);

@@ -1,66 +1,83 @@
 #include <QCoreApplication>
-#include <QStringList>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "CommandLine.h"
 #include "ConfigCommands.h"
 #include "DeviceCommands.h"
+#include "DeviceOptions.h"
 #include "HexInfo.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage:\n"
-    "  tarnel-cli identify  --port PORT [--json]\n"
-    "  tarnel-cli hex-info  FILE [--json] [--blocks]\n"
-    "  tarnel-cli flash     FILE --port PORT [--trace TRACEFILE]\n"
-    "  tarnel-cli config read --port PORT [--json] [--trace TRACEFILE]\n"
-    "PORT is a device path (/dev/ttyUSB0, a pty) or a port number 1..6 mapped as in the\n"
-    "window (ports.ini beside the program). Exit codes: 0 success, 1 the device or operation\n"
-    "failed, 2 usage error, 3 bad input file.\n";
+constexpr int kExitUsage = 2;
 
-// hex-info needs no event loop or Qt: it starts as fast as the file can be read.
-int hexInfo(int argc, char* argv[]) {
-    std::string file;
-    bool json = false;
-    bool blocks = false;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--blocks") == 0) {
-            blocks = true;
-        } else if (argv[i][0] == '-' || !file.empty()) {
-            std::fprintf(stderr, "hex-info: unexpected argument %s\n%s", argv[i], kUsage);
-            return 2;
-        } else {
-            file = argv[i];
-        }
-    }
-    if (file.empty()) {
-        std::fprintf(stderr, "hex-info: FILE is required\n%s", kUsage);
-        return 2;
-    }
-    return tarnel::runHexInfo(file, json, blocks, std::cout, std::cerr);
+int usageError(const tarnel::cli::CommandSpec& command, const std::string& error) {
+    const std::string name(command.name);
+    std::fprintf(stderr, "tarnel-cli %s: %s\nusage: tarnel-cli %s\nTry 'tarnel-cli %s --help'.\n",
+                 name.c_str(), error.c_str(), tarnel::cli::synopsis(command).c_str(), name.c_str());
+    return kExitUsage;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        std::fputs(kUsage, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+    using namespace tarnel::cli;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::fputs(generalUsage().c_str(), stderr);
+        return kExitUsage;
     }
-    const std::string command = argv[1];
-    if (command == "hex-info") return hexInfo(argc, argv);
+    if (args[0] == "--help" || args[0] == "-h") {
+        std::fputs(generalUsage().c_str(), stdout);
+        return 0;
+    }
+    if (args[0] == "--version" || args[0] == "-V") {
+        std::printf("tarnel-cli %s\n", TARNEL_CLI_VERSION);
+        return 0;
+    }
 
+    // "config read": a group's first word and its subcommand name one command.
+    std::size_t nameWords = 1;
+    std::string name = args[0];
+    if (isCommandGroup(name)) {
+        if (args.size() < 2 || args[1].starts_with('-')) {
+            if (args.size() >= 2 && (args[1] == "--help" || args[1] == "-h")) {
+                std::fputs(generalUsage(name).c_str(), stdout);
+                return 0;
+            }
+            std::fprintf(stderr, "tarnel-cli %s: a subcommand is required\n%s", name.c_str(),
+                         generalUsage(name).c_str());
+            return kExitUsage;
+        }
+        name += " " + args[1];
+        nameWords = 2;
+    }
+    const CommandSpec* command = findCommand(name);
+    if (command == nullptr) {
+        std::fprintf(stderr, "tarnel-cli: unknown command %s\n%s", name.c_str(),
+                     generalUsage().c_str());
+        return kExitUsage;
+    }
+    const ParsedArguments parsed = parseArguments(*command, std::span(args).subspan(nameWords));
+    if (!parsed.arguments) return usageError(*command, parsed.error);
+    const Arguments& arguments = *parsed.arguments;
+    if (arguments.help) {
+        std::fputs(commandUsage(*command).c_str(), stdout);
+        return 0;
+    }
+
+    // hex-info needs no event loop or Qt: it starts as fast as the file can be read.
+    if (command->name == "hex-info")
+        return tarnel::runHexInfo(arguments.positionals.front(), arguments.has("json"),
+                                  arguments.has("blocks"), std::cout, std::cerr);
+
+    const DeviceOptionsResult options = deviceOptionsFrom(arguments);
+    if (!options.options) return usageError(*command, options.error);
     QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments();
-    args.removeAt(1);  // the parser sees "tarnel-cli --port ..."
-    if (command == "identify") return runIdentify(args);
-    if (command == "flash") return runFlash(args);
-    if (command == "config") return runConfig(args);
-    std::fprintf(stderr, "unknown command %s\n%s", command.c_str(), kUsage);
-    return 2;
+    if (command->name == "identify") return runIdentify(*options.options);
+    if (command->name == "config read") return runConfigRead(*options.options);
+    return runFlash(*options.options);
 }

@@ -62,6 +62,8 @@ public:
     void flashRequest() { m_updater.flashRequest(); }
     // An update runs: nothing else may talk to the port.
     [[nodiscard]] bool updating() const { return m_updater.running(); }
+    // The last update has sent an erase: the validator no longer holds a whole image.
+    [[nodiscard]] bool updateEraseSent() const { return m_updater.eraseSent(); }
     // Why the update button is disabled; nothing while it is usable.
     [[nodiscard]] std::optional<std::string> updateRefusal() const;
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -315,10 +316,13 @@ void FrmMain::setBusyCursor(bool busy) {
 
 void FrmMain::cmdOpenHexClick() {
     for (;;) {
-        QFileDialog dlg(
-            this, QStringLiteral("Tarnel - Load Hex File"),
-            QString::fromStdString(m_host->tool().softwarePanel().dialogStart().string()),
-            QStringLiteral("Hex file (*.hex *.HEX);;All files (*)"));
+        // The dialog opens in the last file's folder. Handing it the file itself would have
+        // it select that name once the folder has been read, replacing a name typed meanwhile.
+        const QFileInfo start(
+            QString::fromStdString(m_host->tool().softwarePanel().dialogStart().string()));
+        QFileDialog dlg(this, QStringLiteral("Tarnel - Load Hex File"),
+                        start.isDir() ? start.filePath() : start.absolutePath(),
+                        QStringLiteral("Hex file (*.hex *.HEX);;All files (*)"));
         dlg.setObjectName(QStringLiteral("dlgDialog2"));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setFileMode(QFileDialog::AnyFile);

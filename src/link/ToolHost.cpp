@@ -53,11 +53,6 @@ ToolHost::~ToolHost() {
     if (m_port.isOpen()) m_port.close();
 }
 
-bool ToolHost::setTraceFile(const QString& path) {
-    m_trace.setFileName(path);
-    return m_trace.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
-}
-
 QString ToolHost::deviceFor(int port) const {
     return m_fixedDevice.isEmpty() ? m_portMap.deviceFor(port) : m_fixedDevice;
 }
@@ -183,7 +178,7 @@ void ToolHost::onError(QSerialPort::SerialPortError error) {
 }
 
 void ToolHost::trace(const char* direction, const QByteArray& bytes) {
-    if (!m_trace.isOpen()) return;
+    if (m_trace == nullptr || !m_trace->isOpen()) return;
     const qint64 ms = m_clock.elapsed();
     const std::string hex = tarnel::traceText(std::span(
         reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
@@ -191,6 +186,5 @@ void ToolHost::trace(const char* direction, const QByteArray& bytes) {
                             QByteArray::number(ms % 1000).rightJustified(3, '0') + ' ' + direction +
                             ' ' + QByteArray::number(m_baud) + ' ' +
                             QByteArray::fromStdString(hex) + '\n';
-    m_trace.write(line);
-    m_trace.flush();
+    m_trace->write(std::string_view(line.constData(), std::size_t(line.size())));
 }

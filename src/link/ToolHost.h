@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QObject>
 #include <QSerialPort>
 #include <QTimer>
@@ -14,6 +13,7 @@
 #include "Ports.h"
 #include "Tool.h"
 #include "protocol/PortScheduler.h"
+#include "protocol/TraceFile.h"
 #include "ui/MainModel.h"
 
 // Carries the tool's port scheduler out on a real serial port and Qt timers, and keeps
@@ -29,8 +29,8 @@ public:
 
     // Opens this device whatever port number the rules choose (the command line's --port).
     void setFixedDevice(const QString& device) { m_fixedDevice = device; }
-    // Writes one line per frame: time, direction, speed, bytes in hex.
-    bool setTraceFile(const QString& path);
+    // Writes one line per frame to this open trace: time, direction, speed, bytes in hex.
+    void setTrace(tarnel::TraceFile* trace) { m_trace = trace; }
 
     [[nodiscard]] tarnel::Tool& tool() { return *m_tool; }
     // A busy pause is running: the window takes no input meanwhile.
@@ -84,6 +84,6 @@ private:
     bool m_opening = false;
     int m_baud = 9600;
 
-    QFile m_trace;
+    tarnel::TraceFile* m_trace = nullptr;
     QElapsedTimer m_clock;
 };

@@ -130,12 +130,15 @@ void DeviceProtocol::handleFrame(const CommandFrame& frame, const LineSample& li
         return;
     }
     if (channel == Channel::Return) {
-        // The tool is back at the listening speed: programming is over.
-        if (frame.code() != wire::kIdentify) {
+        // The tool is back at the listening speed: programming is over. The device answers
+        // there as in normal mode, so a new programming entry starts programming afresh.
+        if (frame.code() != wire::kIdentify && frame.code() != wire::kProgrammingMode) {
             log("  not at the programming speed, ignored");
             return;
         }
-        leaveProgrammingUnfinished("identify at the listening speed");
+        leaveProgrammingUnfinished(frame.code() == wire::kIdentify
+                                       ? "identify at the listening speed"
+                                       : "programming entry at the listening speed");
     } else if (!(m_mode == Mode::Normal ? command->inNormalMode : command->inProgrammingMode)) {
         log(std::string("  not accepted in ") +
             (m_mode == Mode::Normal ? "normal" : "programming") + " mode");

@@ -55,7 +55,8 @@ using LogSink = std::function<void(const std::string&)>;
 // whichever of the two the tool uses and lays out its flash accordingly. The acknowledge of
 // 0x11 goes out either at once, at the old speed, or once the tool's side has changed (reopened
 // or set to another speed) and stands at the programming speed. The mode ends with 0x1F, with
-// an identify at the listening speed, or after `programmingIdle` without a programming command.
+// an identify or a new 0x11 at the listening speed (which then starts programming afresh), or
+// after `programmingIdle` without a programming command.
 class DeviceProtocol {
 public:
     DeviceProtocol(DeviceModel& model, ProtocolSettings settings, FaultPlan faults,

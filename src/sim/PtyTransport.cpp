@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -54,7 +55,9 @@ std::string systemError(const char* what) {
 }  // namespace
 
 PtyTransport::~PtyTransport() {
-    if (!m_linkPath.empty()) ::unlink(m_linkPath.c_str());
+    struct stat link {};
+    if (!m_linkPath.empty() && ::lstat(m_linkPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        ::unlink(m_linkPath.c_str());
     for (const int fd : {m_notify, m_slave, m_master}) {
         if (fd >= 0) ::close(fd);
     }
@@ -88,7 +91,13 @@ std::string PtyTransport::open(int baud, const std::string& linkPath) {
     }
 
     if (!linkPath.empty()) {
-        ::unlink(linkPath.c_str());
+        // Only an old link (one a simulator left behind) gives way; a file never does.
+        struct stat existing {};
+        if (::lstat(linkPath.c_str(), &existing) == 0) {
+            if (!S_ISLNK(existing.st_mode))
+                return linkPath + " exists and is not a symbolic link: it is left alone";
+            ::unlink(linkPath.c_str());
+        }
         if (::symlink(m_slavePath.c_str(), linkPath.c_str()) != 0)
             return systemError(("symlink " + linkPath).c_str());
         m_linkPath = linkPath;

@@ -197,7 +197,8 @@ Configuration (kept for the whole run; a valid 0x21 write replaces it, 0x20 repo
   Calibrate requests (0x02) are acknowledged and counted; --verbose logs each one.
 
 Line:
-  --link PATH                  also make PATH a symbolic link to the device (removed at exit)
+  --link PATH                  also make PATH a symbolic link to the device (removed at exit);
+                               an old link there is replaced, any other file is refused
   --listen 9600|19200|38400    speed of normal mode (default 9600); the line starts there
   --silent                     never answer
   --ack-after-switch           (default) the acknowledge of 0x11 waits until the tool's side
@@ -233,8 +234,9 @@ at 19200 (ORIBEL) or 38400 (SALDON); a device of unknown family (EPROM corrupted
 either and lays its flash out as ORIBEL at 19200, SALDON at 38400. A wrong entry code gets no
 reply. Programming ends with 0x1F (acknowledged; identity then read from flash at 0x4000:
 family, country 0x4001, software 0x400B, version 0x4015, restriction 0x4019), with an identify
-at the listening speed, or after 10 s without a programming command; ending without 0x1F after
-anything was erased or written leaves the device EPROM corrupted. Bytes the tool has not read
+or a new 0x11 at the listening speed (the 0x11 then starts programming afresh), or after 10 s
+without a programming command; ending without 0x1F after anything was erased or written leaves
+the device EPROM corrupted. Bytes the tool has not read
 when it closes its side are lost, as on a real port.
 
 Flash addresses (bank, address -> linear):

@@ -788,6 +788,24 @@ TEST_F(UpdaterTest, ProgrammingModeChainShowsItsTextsAndForcesTheFirstErase) {
     EXPECT_FALSE(updater.running());
 }
 
+// An interrupted update tells the technician whether the device still holds its old image.
+TEST_F(UpdaterTest, EraseSentTellsWhetherTheDeviceLostItsImage) {
+    load(oribelImage());
+    EXPECT_FALSE(updater.eraseSent());
+    updater.flashRequest();
+    EXPECT_FALSE(updater.eraseSent());  // only the programming entry so far
+    act('A');
+    EXPECT_TRUE(updater.eraseSent());
+    act('E');  // the erase's acknowledge lost: the entry chain starts over ...
+    EXPECT_EQ(port.lastWrite(), kProgramInitFrame);
+    EXPECT_TRUE(updater.eraseSent());  // ... but the erase has gone out
+    while (updater.running() && tmrGuard.active) updater.guardExpired();
+    EXPECT_TRUE(updater.eraseSent());  // a give-up does not undo it
+
+    updater.flashRequest();  // a new update starts with nothing erased
+    EXPECT_FALSE(updater.eraseSent());
+}
+
 TEST_F(UpdaterTest, ALostAcknowledgeRepeatsTheSameFrame) {
     load(oribelImage());
     updater.flashRequest();

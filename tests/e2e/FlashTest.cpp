@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 
 #include "CliRun.h"
 #include "SimProcess.h"
@@ -31,6 +33,32 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Off a terminal (a pipe, a log) the update reports every tenth of the programming pass as a
+// line with its activity and the seconds since the start.
+void expectProgressLines(const QString& err) {
+    static const QRegularExpression kLine(
+        QStringLiteral("^flash: +(\\d+)% (.+) \\((\\d+\\.\\d) s\\)$"));
+    QStringList activities;
+    QSet<int> programmingTenths;
+    double lastSeconds = 0.0;
+    for (const QString& line : err.split('\n', Qt::SkipEmptyParts)) {
+        const auto m = kLine.match(line);
+        ASSERT_TRUE(m.hasMatch()) << "not a progress line: " << line.toStdString();
+        const double seconds = m.captured(3).toDouble();
+        EXPECT_GE(seconds, lastSeconds) << line.toStdString();
+        lastSeconds = seconds;
+        if (m.captured(2).startsWith("Programming Block"))
+            programmingTenths.insert(m.captured(1).toInt() / 10);
+        activities << m.captured(2);
+    }
+    // 0 %, 10 %, ... 90 % of the programming pass; the bootstrap follows at 99 %.
+    EXPECT_EQ(programmingTenths, (QSet<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9})) << err.toStdString();
+    ASSERT_FALSE(activities.isEmpty());
+    EXPECT_EQ(activities.first(), "Initializing ...");
+    EXPECT_TRUE(activities.contains("Erasing . . .")) << err.toStdString();
+    EXPECT_TRUE(activities.contains("Verifying . . .")) << err.toStdString();
+}
+
 struct FamilyCase {
     const char* family;
     const QString* image;
@@ -47,9 +75,10 @@ TEST_P(FlashFamily, SampleFlashesVerifiesAndTheDeviceHoldsTheImage) {
     const auto run = flash(sim, *c.image, {"--trace", trace});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith("Device Programmed Successfully")) << run.out.toStdString();
+    expectProgressLines(run.err);
     // The trace shows every frame but never the programming entry code.
     const QByteArray traced = readAll(trace);
-    EXPECT_TRUE(traced.contains("TX 9600 27 03 0A F6 11 ** ** ** ** EE"));
+    EXPECT_TRUE(traced.contains("TX 9600 27 03 0A F6 11 ** ** ** ** **"));
     EXPECT_FALSE(traced.contains("5A A5 3C C3"));
     // The device's identity now comes from the flash it was given.
     const auto id = CliRun::of({"identify", "--port", sim.linkPath(), "--json"});
@@ -92,6 +121,8 @@ TEST_P(FlashFault, EndsWithTheRightMessageAndTheDeviceCanBeFlashedAgain) {
     } else {
         EXPECT_TRUE(run.err.contains(c.display)) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        // A terminal has no 'Update' button to press.
+        EXPECT_FALSE(run.err.contains("Press 'Update'")) << run.err.toStdString();
     }
     if (c.reflashSucceeds) {
         const auto again = flash(sim, kOribel);
@@ -125,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--corrupt-reply", "0x13:1:2"},
                   1,
                   "Device Checksum Error!",
-                  "Program failed. Press 'Update' to re-program.",
+                  "Program failed. To re-program, run flash again.",
                   true},
         FaultCase{"WrongChecksumOnceIsAskedAgain",
                   {"--wrong-checksum", "once"},

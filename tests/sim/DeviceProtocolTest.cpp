@@ -142,6 +142,23 @@ TEST(ProgrammingMode, EndsUnfinishedWithAnIdentifyAtTheListeningSpeed) {
     EXPECT_FALSE(device.protocol().programming());
 }
 
+// A unit left in programming mode by an interrupted update can be programmed again: the entry
+// at the listening speed starts over, with the device now of unknown family.
+TEST(ProgrammingMode, StartsAfreshWithAnEntryAtTheListeningSpeed) {
+    DeviceSetup setup;
+    setup.settings.ackAfterSwitch = false;
+    Device device(setup);
+    ASSERT_EQ(device.reply(command(0x11, kEntryCode), at9600), kAck);
+    ASSERT_EQ(device.reply(command(0x14, {0x00, 0x40, 0x00}), at19200), kAck);
+    const auto replies = device.send(command(0x11, kEntryCode), at9600);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].bytes, kAck);
+    EXPECT_EQ(replies[0].baud, 9600);
+    EXPECT_TRUE(device.protocol().programming());
+    EXPECT_EQ(device.reply(command(0x14, {0x00, 0x40, 0x00}), at19200), kAck);
+    EXPECT_EQ(device.model().layout(), FlashLayout::Oribel);
+}
+
 TEST(ProgrammingMode, EndsAfterTenSecondsWithoutAProgrammingCommand) {
     Device device;
     device.send(command(0x11, kEntryCode), at9600);

@@ -42,7 +42,8 @@ inline constexpr std::uint8_t kWriteConfig = 0x21;
                                                      std::span<const std::uint8_t> params = {});
 
 // The bytes as upper-case hex pairs for a trace; the entry code that command 0x11 carries
-// in bytes 5..8 is written as "**" so that no log holds the key.
+// in bytes 5..8, and the check byte after it (which is XORed from it), are written as "**"
+// so that no log holds the key.
 [[nodiscard]] std::string traceText(std::span<const std::uint8_t> bytes);
 
 }  // namespace tarnel

@@ -142,6 +142,7 @@ void Updater::sendEraseBlock(std::uint32_t linearAddress) {
     const std::uint8_t params[] = {target.bank, static_cast<std::uint8_t>(target.address >> 8),
                                    static_cast<std::uint8_t>(target.address & 0xFF)};
     m_link.send(frame::kEraseBlock, params, kAckReplyLength);
+    m_eraseSent = true;
 }
 
 // 0x12: bank, the block's address (bytes 0 and 1), then its data bytes (3 .. length - 1).
@@ -208,6 +209,7 @@ void Updater::flashRequest() {
     if ((!isOribel() && !isSaldon()) || m_state.image.imageBlocks.empty()) return;
     m_sessionCode = *m_entryCode;
     m_running = true;
+    m_eraseSent = false;
     m_state.lastUpdateOutcome = UpdateOutcome::None;
 
     m_tmrPoll.stop();

@@ -49,6 +49,8 @@ public:
     // An update is between cmdFlashRqt and its success or give-up.
     [[nodiscard]] bool running() const { return m_running; }
     [[nodiscard]] int updateStep() const { return m_updateStep; }
+    // The last update has sent an erase command: the device no longer holds a whole image.
+    [[nodiscard]] bool eraseSent() const { return m_eraseSent; }
     [[nodiscard]] int guardCase() const { return m_guardCase; }
 
 private:
@@ -93,6 +95,7 @@ private:
     EntryCode m_sessionCode{};
 
     bool m_running = false;
+    bool m_eraseSent = false;
     int m_updateStep = 0;
     int m_guardCase = 0;
     std::int32_t m_nextBlock = 0;
