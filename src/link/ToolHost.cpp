@@ -29,7 +29,9 @@ ToolHost::ToolHost(tarnel::MainModel& model, const QString& programDir, QObject*
       m_portMap(programDir),
       m_pollAdapter(std::make_unique<TimerAdapter>(m_tmrPoll)),
       m_guardAdapter(std::make_unique<TimerAdapter>(m_tmrGuard)),
-      m_scheduler(*this, *this, *m_pollAdapter, *m_guardAdapter) {
+      m_scheduler(*this, *this, *m_pollAdapter, *m_guardAdapter),
+      m_pollTimer(m_scheduler, *m_pollAdapter),
+      m_guardTimer(m_scheduler, *m_guardAdapter) {
     m_tmrPoll.setParent(this);
     m_tmrGuard.setParent(this);
     m_tmrPoll.setObjectName(QStringLiteral("tmrPoll"));
@@ -37,7 +39,7 @@ ToolHost::ToolHost(tarnel::MainModel& model, const QString& programDir, QObject*
     m_tmrPoll.setTimerType(Qt::PreciseTimer);
     m_tmrGuard.setTimerType(Qt::PreciseTimer);
     m_clock.start();
-    m_tool = std::make_unique<tarnel::Tool>(m_scheduler, *m_pollAdapter, *m_guardAdapter, model,
+    m_tool = std::make_unique<tarnel::Tool>(m_scheduler, m_pollTimer, m_guardTimer, model,
                                             QDir(programDir).absolutePath().toStdString());
     m_scheduler.setEvents(this);
     connect(&m_tmrPoll, &QTimer::timeout, this, [this] { m_scheduler.pollExpired(); });

@@ -77,6 +77,9 @@ private:
     std::unique_ptr<TimerAdapter> m_pollAdapter;
     std::unique_ptr<TimerAdapter> m_guardAdapter;
     tarnel::PortScheduler m_scheduler;
+    // The timers as the rules use them: their starts and stops queue behind busy pauses.
+    tarnel::ScheduledTimer m_pollTimer;
+    tarnel::ScheduledTimer m_guardTimer;
     std::unique_ptr<tarnel::Tool> m_tool;
 
     tarnel::link::PortLock m_lock;

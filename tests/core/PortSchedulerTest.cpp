@@ -363,5 +363,36 @@ TEST(PortScheduler, IsOpenAnswersForTheCallsMadeBeforeTheyAreCarriedOut) {
     EXPECT_FALSE(rig.scheduler.isOpen());
 }
 
+TEST(PortScheduler, ATimerRestartedAfterAReopeningStartsWhenThePauseEnds) {
+    Rig rig;
+    rig.opened();
+    ScheduledTimer poll(rig.scheduler, rig.tmrPoll);
+    poll.start(300ms);
+    rig.clock.advanceTo(100ms);
+    rig.log.clear();
+    // A configuration read: reopen, then the poll is held while the request goes out.
+    reopen(rig, LinkSpeed::B9600);
+    poll.stop();
+    rig.scheduler.write(Bytes{0x27, 0x03, 0x06, 0xFA, 0x20, 0xDF});
+    poll.start(300ms);
+    EXPECT_TRUE(poll.isActive());
+    EXPECT_TRUE(rig.tmrPoll.isActive());  // the old start runs until the queued stop
+    // The expiry at 300 ms fell in the pause and died with the stop; the restart counts
+    // from the request.
+    rig.clock.advanceTo(1000ms);
+    EXPECT_EQ(rig.log, (Log{"100 close", "600 open 9600", "600 tx 27 03 06 FA 20 DF", "900 poll"}));
+}
+
+TEST(PortScheduler, ATimerCallWithNothingQueuedTakesEffectAtOnce) {
+    Rig rig;
+    rig.opened();
+    ScheduledTimer guard(rig.scheduler, rig.tmrGuard);
+    guard.start(1500ms);
+    EXPECT_TRUE(rig.tmrGuard.isActive());
+    guard.stop();
+    EXPECT_FALSE(rig.tmrGuard.isActive());
+    EXPECT_FALSE(guard.isActive());
+}
+
 }  // namespace
 }  // namespace tarnel

@@ -85,10 +85,26 @@ private slots:
         QVERIFY(sim.ready());
         copyPictures(sim);
         FrmMain w(sim.home());
+        const QString tracePath = sim.filePath(QStringLiteral("trace.txt"));
+        QVERIFY(w.host().setTraceFile(tracePath));
         w.resize(1280, 800);
         w.show();
         waitForDevice(w);
         openPanel(w, true);
+
+        // The poll restarts once the read request has gone out after the reopening pause:
+        // the next frame sent follows the reply instead of racing it.
+        QFile trace(tracePath);
+        QVERIFY(trace.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = trace.readAll().split('\n');
+        qsizetype request = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(" TX ") && lines[i].endsWith("27 03 06 FA 20 DF")) request = i;
+        QVERIFY(request >= 0);
+        for (qsizetype i = request + 1; i < lines.size() && !lines[i].isEmpty(); ++i) {
+            if (lines[i].contains(" RX ")) break;
+            QFAIL(qPrintable("a frame went out before the reply: " + lines[i]));
+        }
 
         QCOMPARE(shownText(list(w, "lstInterface")), QStringLiteral("Pulse"));
         QCOMPARE(shownText(list(w, "lstPulse")), QStringLiteral("None"));  // no item

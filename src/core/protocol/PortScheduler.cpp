@@ -30,6 +30,14 @@ void PortScheduler::pause(std::chrono::milliseconds duration) {
     enqueue({Op::Kind::Pause, {}, static_cast<int>(duration.count())});
 }
 
+void PortScheduler::startTimer(Timer& timer, std::chrono::milliseconds interval) {
+    enqueue({Op::Kind::TimerStart, {}, static_cast<int>(interval.count()), {}, &timer});
+}
+
+void PortScheduler::stopTimer(Timer& timer) {
+    enqueue({Op::Kind::TimerStop, {}, 0, {}, &timer});
+}
+
 void PortScheduler::enqueue(Op op) {
     m_ops.push_back(std::move(op));
     drain();
@@ -76,6 +84,15 @@ void PortScheduler::execute(const Op& op) {
             break;
         case Op::Kind::Pause:
             startBusy(std::chrono::milliseconds{op.value}, {});
+            break;
+        case Op::Kind::TimerStart:
+            op.timer->start(std::chrono::milliseconds{op.value});
+            break;
+        case Op::Kind::TimerStop:
+            op.timer->stop();
+            // An expiry held back by a pause goes with the timer that was stopped.
+            if (op.timer == &m_tmrPoll) m_pollPending = false;
+            if (op.timer == &m_tmrGuard) m_guardPending = false;
             break;
     }
 }

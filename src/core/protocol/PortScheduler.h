@@ -83,6 +83,11 @@ public:
     // The device went away under an open port and was closed.
     void lineLost() { m_logicalOpen = false; }
 
+    // A rule's timer started or stopped: like the port calls, it takes effect in order, so
+    // a timer started after a pause starts when the pause ends (ScheduledTimer).
+    void startTimer(Timer& timer, std::chrono::milliseconds interval);
+    void stopTimer(Timer& timer);
+
     // A pause is running: nothing of the protocol and no user input may act.
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] int receiveThreshold() const { return m_threshold; }
@@ -93,10 +98,20 @@ public:
 
 private:
     struct Op {
-        enum class Kind { Close, Open, Write, Threshold, Discard, Pause } kind;
+        enum class Kind {
+            Close,
+            Open,
+            Write,
+            Threshold,
+            Discard,
+            Pause,
+            TimerStart,
+            TimerStop
+        } kind;
         std::vector<std::uint8_t> bytes{};
         int value = 0;
         LinkSpeed speed = LinkSpeed::B9600;
+        Timer* timer = nullptr;
     };
 
     void enqueue(Op op);
@@ -121,6 +136,28 @@ private:
     bool m_guardPending = false;
     int m_threshold = 1;
     std::optional<PortOpenError> m_lastOpenError;
+};
+
+// A rule's timer as the rules see it: starts and stops go through the scheduler's queue, and
+// isActive() answers for the calls made, whether or not they took effect yet.
+class ScheduledTimer : public Timer {
+public:
+    ScheduledTimer(PortScheduler& scheduler, Timer& timer)
+        : m_scheduler(scheduler), m_timer(timer) {}
+    void start(std::chrono::milliseconds interval) override {
+        m_active = true;
+        m_scheduler.startTimer(m_timer, interval);
+    }
+    void stop() override {
+        m_active = false;
+        m_scheduler.stopTimer(m_timer);
+    }
+    [[nodiscard]] bool isActive() const override { return m_active; }
+
+private:
+    PortScheduler& m_scheduler;
+    Timer& m_timer;
+    bool m_active = false;
 };
 
 }  // namespace tarnel
