@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "FrmMain.h"
+#include "protocol/TraceFile.h"
 #include "SimProcess.h"
 
 using tarnel::Pc;
@@ -84,9 +85,11 @@ private slots:
         SimProcess sim(configArgs());
         QVERIFY(sim.ready());
         copyPictures(sim);
-        FrmMain w(sim.home());
         const QString tracePath = sim.filePath(QStringLiteral("trace.txt"));
-        QVERIFY(w.host().setTraceFile(tracePath));
+        tarnel::TraceFile traceFile;  // outlives the window, which writes to it
+        QVERIFY(!traceFile.open(tracePath.toStdString(), {}));
+        FrmMain w(sim.home());
+        w.host().setTrace(&traceFile);
         w.resize(1280, 800);
         w.show();
         waitForDevice(w);
