@@ -9,8 +9,8 @@
 #include <QtTest>
 
 #include "FrmMain.h"
-#include "protocol/TraceFile.h"
 #include "SimProcess.h"
+#include "protocol/TraceFile.h"
 
 using tarnel::Pc;
 

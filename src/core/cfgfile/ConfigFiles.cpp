@@ -114,7 +114,7 @@ std::optional<CfgContent> ConfigFiles::contentForSave() {
     return c;
 }
 
-ConfigFiles::SaveOutcome ConfigFiles::save(const std::string& chosen) {
+ConfigFiles::SaveOutcome ConfigFiles::save(const std::string& chosen, Remember remember) {
     m_lastError.clear();
     if (chosen.empty()) {
         tell(kNoSaveName);
@@ -130,9 +130,11 @@ ConfigFiles::SaveOutcome ConfigFiles::save(const std::string& chosen) {
     }
     // Only a file that was written becomes the last saved one; a settings file that cannot be
     // written costs the next dialog its starting point, not the save.
-    FlashIni::Lines lines = settings;
-    lines[kLastSavedLine] = chosen;
-    (void)m_settings.writeLines(lines);
+    if (remember == Remember::InSettings) {
+        FlashIni::Lines lines = settings;
+        lines[kLastSavedLine] = chosen;
+        (void)m_settings.writeLines(lines);
+    }
     return SaveOutcome::Saved;
 }
 

@@ -51,10 +51,14 @@ public:
     // directory while there is none.
     [[nodiscard]] std::filesystem::path dialogStart() const;
 
+    // Whether a save names its file in FLASH.ini line 3 (the window's save does; the command
+    // line leaves the window's settings alone).
+    enum class Remember { InSettings, No };
+
     // The save of the chosen file, as the dialog returned it. Every value is checked and
     // converted before the file is opened; the file is written whole or not at all, and FLASH.ini
     // line 3 names it once it is written. The record is not changed.
-    SaveOutcome save(const std::string& chosen);
+    SaveOutcome save(const std::string& chosen, Remember remember = Remember::InSettings);
     // The load of the chosen file, as the dialog returned it: the whole file is checked first,
     // then its lines reach the panel in file order, list lines only while their list is shown.
     LoadOutcome load(const std::string& chosen);

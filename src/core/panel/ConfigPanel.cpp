@@ -167,8 +167,8 @@ ConfigPanel::ConfigPanel(ToolState& state, MainModel& model, std::filesystem::pa
     mut(Pc::Slider1).value = kUvShownForZero;
     mut(Pc::LabelUVBar).text = decimal(kUvShownForZero);
     for (Pc c : {Pc::Slider1, Pc::OptionBat1, Pc::OptionBat2, Pc::txtPower}) mut(c).enabled = false;
-    // Saving, loading and the technician code have no action yet.
-    for (Pc c : {Pc::cmdSave, Pc::cmdLoad, Pc::cmdCode}) mut(c).enabled = false;
+    // The technician code has no action yet.
+    mut(Pc::cmdCode).enabled = false;
 
     m_model.setText(Ctl::cmdConfig, kOpenCaption);
     m_model.setVisible(Ctl::txtSerial, false);
