@@ -10,10 +10,10 @@ into `tarnel-sim --family F --wire-time --image FILE --link LINK`, and the updat
 duration S (printed by tarnel-cli) is divided by its lower bound:
 
   wire time  every byte of the update's frames in the trace, both directions, at the
-             speed of its line (10 bits a byte), from the 0x11 frame up to the first poll
-             after the update
-  waits      0.5 s reopening after 0x11, 1.5 s bootstrap wait, 3 s pause after
-             success, 0.5 s reopening at the end
+             speed of its line (10 bits a byte), from the 0x11 frame up to the reply to the
+             first poll after the update, which confirms it
+  waits      0.5 s reopening after 0x11, 1.5 s bootstrap wait, 3 s pause after the
+             finish is acknowledged, 0.5 s reopening at 9600 before that first poll
 
 Target: S / (wire time + waits) at most 1.03.
 
@@ -74,7 +74,8 @@ def fail(message):
 
 
 def update_frames(trace_path):
-    """The frames of the update: from the 0x11 command up to the next identify poll."""
+    """The frames of the update: from the 0x11 command up to the reply to the next identify
+    poll, which confirms the update."""
     with open(trace_path) as trace:
         frames = [Frame(line.split()) for line in trace if line.strip()]
     start = next((i for i, f in enumerate(frames)
@@ -83,6 +84,8 @@ def update_frames(trace_path):
         fail(trace_path + " holds no 0x11 frame")
     end = next((i for i in range(start + 1, len(frames))
                 if frames[i].direction == "TX" and frames[i].code == IDENTIFY), len(frames))
+    if end + 1 < len(frames) and frames[end + 1].direction == "RX":
+        end += 2
     return frames[start:end]
 
 
@@ -120,7 +123,7 @@ def analyse(frames, seconds, receipts, stalls):
 
     t0 = frames[0].time
     waits = {"0x11 -> acknowledge": 0.0, "0x15 -> next command": 0.0,
-             "0x1F -> end of S": 0.0}
+             "0x1F acknowledge -> first poll": 0.0, "last reply -> end of S": 0.0}
     late, on_time, turnaround, other = [], [], [], 0.0
     commands = [i for i, f in enumerate(frames) if f.direction == "TX"]
     in_bootstrap = False
@@ -137,6 +140,8 @@ def analyse(frames, seconds, receipts, stalls):
             in_bootstrap = b.direction != "TX"
         elif a.direction == "TX" and a.code == PROGRAMMING_MODE and b.direction == "RX":
             waits["0x11 -> acknowledge"] += excess - REOPEN_WAIT_S
+        elif a.direction == "RX" and b.direction == "TX" and b.code == IDENTIFY:
+            waits["0x1F acknowledge -> first poll"] += excess - SUCCESS_PAUSE_S - REOPEN_WAIT_S
         elif a.direction == "TX" and b.direction == "RX":
             (late if excess > LATE_REPLY_S else on_time).append((excess, i))
         elif a.direction == "RX" and b.direction == "TX":
@@ -144,10 +149,10 @@ def analyse(frames, seconds, receipts, stalls):
         else:
             other += excess
     last = frames[-1]
-    # S runs from the button to the port back at 9600; the 0x11 frame follows the button
-    # at once, so what S holds beyond the last frame is the final pause and reopening.
-    waits["0x1F -> end of S"] = (seconds - (last.time - t0) - SUCCESS_PAUSE_S - REOPEN_WAIT_S
-                                 - (last.wire() if last.direction == "TX" else 0.0))
+    # S runs from the button to the confirming reply; the 0x11 frame follows the button at
+    # once, so what S holds beyond the last frame is the tool's own finishing.
+    waits["last reply -> end of S"] = (seconds - (last.time - t0)
+                                       - (last.wire() if last.direction == "TX" else 0.0))
 
     # Where the late replies lost their time: before the command reached the simulator,
     # or between its arrival there and the reply's arrival at the tool. The simulator saw

@@ -4,6 +4,7 @@
 #include "device/UpdateGate.h"
 #include "protocol/Frame.h"
 #include "settings/EntryCodeSetting.h"
+#include "ui/FactoryMode.h"
 
 namespace tarnel {
 
@@ -18,7 +19,8 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
       m_poller(m_link, m_state, model),
       m_updater(m_link, m_rx, tmrPoll, tmrGuard, m_state, model),
       m_config(m_link, tmrPoll, m_state, model),
-      m_upload(m_link, m_rx, m_updater, m_config, tmrPoll, m_state, model) {
+      m_upload(m_link, m_rx, m_updater, m_config, tmrPoll, m_state, model),
+      m_workingDirectory(m_settings, m_state, m_programDir) {
     m_poller.setUploadWatch(&m_upload);
     m_model.setText(Ctl::Label7_0, "DISCONNECTED");
     m_model.setText(Ctl::Label7_1, "^ Click to load Software");
@@ -27,6 +29,7 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
         m_model.setEnabled(c, false);
     m_model.setVisible(Ctl::lblDeviceChk, false);
     m_model.setVisible(Ctl::Label4_0, false);
+    tarnel::setFactoryMode(m_state, m_model, false);
 }
 
 void Tool::start(std::optional<int> comPort) {
@@ -49,7 +52,7 @@ void Tool::onFrame(std::span<const std::uint8_t> frame) {
     m_link.rearmFailureReport();
     m_model.setText(Ctl::Text4, std::to_string(frame.size() > 5 ? frame[5] : 0));
     if (m_rx.replyCode() == frame::kIdentify) {
-        m_poller.identificationReply(frame);
+        if (m_poller.identificationReply(frame)) m_updater.identificationReply();
     } else {
         const std::uint8_t code = m_rx.replyCode();
         m_updater.advanceUpdate(frame);
@@ -58,6 +61,10 @@ void Tool::onFrame(std::span<const std::uint8_t> frame) {
         else
             m_config.frameReceived(frame, code);
     }
+}
+
+void Tool::setFactoryMode(bool on) {
+    tarnel::setFactoryMode(m_state, m_model, on);
 }
 
 std::optional<std::string> Tool::updateRefusal() const {

@@ -18,6 +18,7 @@
 #include "protocol/ReceivePath.h"
 #include "protocol/SerialLink.h"
 #include "settings/FlashIni.h"
+#include "settings/WorkingDirectory.h"
 #include "ui/MainModel.h"
 #include "ui/SoftwarePanel.h"
 #include "update/Updater.h"
@@ -42,6 +43,7 @@ public:
     void bytesReceived(std::span<const std::uint8_t> bytes) { m_rx.receive(bytes); }
     void pollTimerFired() {
         m_poller.tick();
+        m_updater.pollTicked();
         m_config.pollTicked();
         m_upload.pollTicked();
     }
@@ -85,6 +87,11 @@ public:
     // cmdSave and cmdLoad, on the configuration panel model.
     [[nodiscard]] ConfigFiles& configFiles();
 
+    // The working-directory window (frmSetting), on the tool's FLASH.ini.
+    [[nodiscard]] WorkingDirectory& workingDirectory() { return m_workingDirectory; }
+    // The factory code turns factory mode on, any other code off.
+    void setFactoryMode(bool on);
+
 private:
     void onFrame(std::span<const std::uint8_t> frame);
 
@@ -99,6 +106,7 @@ private:
     Updater m_updater;
     ConfigTransfer m_config;
     ConfigUpload m_upload;
+    WorkingDirectory m_workingDirectory;
     std::optional<ConfigPanel> m_panel;
     std::optional<ConfigFiles> m_files;
 };

@@ -8,6 +8,7 @@
 #include "Ports.h"
 #include "config/ConfigRecord.h"
 #include "image/FirmwareImage.h"
+#include "update/UpdatePhase.h"
 
 namespace tarnel {
 
@@ -32,8 +33,10 @@ struct DeviceIdentity {
     std::string version;
 };
 
-// How the last update ended, as the activity line tells it.
-enum class UpdateOutcome { None, Programmed, Failed };
+// How the last update ended, as the activity line tells it. NotConfirmed: the checksum
+// matched, but the finish was not acknowledged or the device did not then report a sound
+// unit of the image's family.
+enum class UpdateOutcome { None, Programmed, NotConfirmed, Failed };
 
 // The state the main window's rules share, owned once and passed by reference.
 // Rules read these fields; the captions only show them.
@@ -59,6 +62,10 @@ struct ToolState {
     // The device answered since the last three silent polls ("HARDWARE FOUND").
     bool linkFound = false;
     UpdateOutcome lastUpdateOutcome = UpdateOutcome::None;
+    // What the update in hand waits for; Idle or Verified while none runs.
+    UpdatePhase updatePhase = UpdatePhase::Idle;
+    // The chosen port could not be opened; cleared when a frame arrives or a port is chosen.
+    bool portFailed = false;
 
     // Configuration: the record, the last configuration reply as received, and whether the
     // panel has been built from a reply since it was last closed (below 1: build it from the
@@ -73,6 +80,12 @@ struct ToolState {
     // The serial number in txtSerial was typed by the technician (factory mode): neither a
     // disconnection nor an identification reply replaces it.
     bool serialTyped = false;
+
+    // The shell: the folder that holds a build's part files (FLASH.ini line 4, without a
+    // trailing separator), and whether the factory code opened factory mode, which alone shows
+    // the Settings menu (advancedMode is 1 in advanced and in factory mode alike).
+    std::string workingDirectory;
+    bool factoryMode = false;
 };
 
 [[nodiscard]] constexpr const char* healthText(DeviceHealth h) {

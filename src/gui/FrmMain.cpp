@@ -12,8 +12,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include "MainScrollArea.h"
+#include "ShellMenus.h"
+#include "ui/LinkCondition.h"
 
 using tarnel::Ctl;
 
@@ -59,23 +62,21 @@ FrmMain::FrmMain(const QString& programDir, QWidget* parent) : QMainWindow(paren
     right->addStretch(1);
     columns->addLayout(right, 1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(central);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    setCentralWidget(scroll);
+    setCentralWidget(new MainScrollArea(central));
 
     m_host = new ToolHost(m_model, programDir, this);
     m_panel = &m_host->tool().configPanel();
     m_panelView->attach(*m_panel);
     buildMenus();
+    m_shell = new ShellMenus(*this, m_host->tool(), programDir);
 
     // Show every state the tool set before the window existed.
     for (std::size_t i = 0; i < tarnel::kControlCount; ++i)
         controlChanged(static_cast<Ctl>(i), m_model.state(static_cast<Ctl>(i)));
     qApp->installEventFilter(this);
     move(0, 0);
-    resize(1100, 720);
+    // The client area the window is laid out for, below the menu bar.
+    resize(1100, 720 + menuBar()->sizeHint().height());
 
     m_host->tool().start();
     syncComMenu();
@@ -313,6 +314,10 @@ void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
         if (m_mnuComSet) m_mnuComSet->setEnabled(state.enabled);
         return;
     }
+    if (c == Ctl::mnuSettings) {
+        if (m_shell) m_shell->setSettingsMenuVisible(state.visible);
+        return;
+    }
     QWidget* w = m_controls[static_cast<std::size_t>(c)];
     if (!w) return;
     w->setEnabled(state.enabled);
@@ -334,14 +339,29 @@ void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
     }
 }
 
+// The badge's colour follows the condition the core publishes as Label7_0's value.
 void FrmMain::styleLinkState() {
+    struct Look {
+        tarnel::LinkCondition condition;
+        const char* name;
+        const char* background;
+    };
+    static constexpr Look kLooks[] = {
+        {tarnel::LinkCondition::Disconnected, "disconnected", "#9a9a9a"},
+        {tarnel::LinkCondition::Found, "found", "#2e8b57"},
+        {tarnel::LinkCondition::Restricted, "restricted", "#c27c0e"},
+        {tarnel::LinkCondition::EpromCorrupted, "eprom-corrupted", "#b22222"},
+        {tarnel::LinkCondition::PortError, "port-error", "#b22222"},
+    };
     auto* l = static_cast<QLabel*>(m_controls[static_cast<std::size_t>(Ctl::Label7_0)]);
-    // The tool sets its first captions while it is being built, before m_host is set.
-    const bool found = m_host && m_host->tool().state().linkFound;
-    l->setStyleSheet(found ? QStringLiteral("background:#2e8b57; color:white; font-weight:bold; "
-                                            "border-radius:4px; padding:4px;")
-                           : QStringLiteral("background:#9a9a9a; color:white; font-weight:bold; "
-                                            "border-radius:4px; padding:4px;"));
+    const auto condition = static_cast<tarnel::LinkCondition>(m_model.value(Ctl::Label7_0));
+    const Look* look = &kLooks[0];
+    for (const Look& candidate : kLooks)
+        if (candidate.condition == condition) look = &candidate;
+    l->setProperty("linkCondition", QString::fromLatin1(look->name));
+    l->setStyleSheet(QStringLiteral("background:%1; color:white; font-weight:bold; "
+                                    "border-radius:4px; padding:4px;")
+                         .arg(QLatin1String(look->background)));
 }
 
 tarnel::MsgResult FrmMain::messageBox(const tarnel::MessageBoxSpec& box) {

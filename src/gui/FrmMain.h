@@ -17,6 +17,7 @@
 #include "ui/MainModel.h"
 
 class QAction;
+class ShellMenus;
 class QFormLayout;
 class QGroupBox;
 class QMenu;
@@ -31,6 +32,8 @@ public:
     [[nodiscard]] ToolHost& host() { return *m_host; }
     [[nodiscard]] tarnel::MainModel& model() { return m_model; }
     [[nodiscard]] tarnel::ConfigPanel& panel() { return *m_panel; }
+    // The Settings and Help menus and the windows they open.
+    [[nodiscard]] ShellMenus& shell() { return *m_shell; }
 
     // tarnel::View
     void controlChanged(tarnel::Ctl c, const tarnel::ControlState& state) override;
@@ -67,4 +70,5 @@ private:
     bool m_busyCursor = false;
     ConfigPanelView* m_panelView = nullptr;
     tarnel::ConfigPanel* m_panel = nullptr;
+    ShellMenus* m_shell = nullptr;
 };

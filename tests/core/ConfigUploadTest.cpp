@@ -389,6 +389,31 @@ TEST_F(ConfigUploadTest, TheComMenuIsRefusedWhileAnUploadWaits) {
     EXPECT_TRUE(port.calls.empty());
 }
 
+// After a finished update later frames only show as a device checksum; an upload ends that, so
+// no later reply is taken for one.
+TEST(ConfigUploadAlone, AnUploadLeavesTheEndedUpdatesVerificationBehind) {
+    FakePort port;
+    FakeTimer tmrPoll, tmrGuard;
+    MainModel model;
+    ToolState state;
+    ReceivePath rx([](std::span<const std::uint8_t>) {});
+    SerialLink link(port, tmrPoll, state, model);
+    Updater updater(link, rx, tmrPoll, tmrGuard, state, model);
+    ConfigTransfer transfer(link, tmrPoll, state, model);
+    ConfigUpload upload(link, rx, updater, transfer, tmrPoll, state, model);
+    state.updatePhase = UpdatePhase::Verified;
+    state.deviceConfigRead = true;
+    state.configRecord.mdbCountryCode = "0001";
+    model.setText(Ctl::lblDeviceChk, "1234");
+
+    upload.send();
+    ASSERT_EQ(upload.phase(), ConfigUpload::Phase::Waiting);
+    EXPECT_EQ(state.updatePhase, UpdatePhase::Idle);
+    rx.setReplyCode(0x20);
+    updater.advanceUpdate(reply(0x20, Bytes(93, 0xAB)));
+    EXPECT_EQ(model.text(Ctl::lblDeviceChk), "1234");
+}
+
 // ---- a panel that never held this device's configuration ----
 
 TEST_F(ConfigUploadTest, WithoutTheDevicesConfigurationSendReadsItFirst) {

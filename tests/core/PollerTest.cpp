@@ -6,6 +6,7 @@
 #include "TempDir.h"
 #include "Tool.h"
 #include "image/HexFileBuilder.h"
+#include "ui/LinkCondition.h"
 
 namespace tarnel {
 namespace {
@@ -261,6 +262,66 @@ TEST_F(PollFixture, PortThatCannotOpenIsReportedAndToolStaysUsable) {
               "Communication Port error! /dev/ttyS1: port busy: used by another Tarnel (process "
               "77)\nThe serial port may be in used by other application(s) or a hardware conflict "
               "exists.");
+}
+
+// The badge's condition, published as Label7_0's value, whatever its caption says.
+TEST_F(PollFixture, StatusBadgeFollowsTheWorstConditionAsItChanges) {
+    auto condition = [this] { return static_cast<LinkCondition>(model.value(Ctl::Label7_0)); };
+    EXPECT_EQ(condition(), LinkCondition::Disconnected);
+    ident(1, 0);
+    EXPECT_EQ(condition(), LinkCondition::Found);
+    ident(1, 3);
+    EXPECT_EQ(condition(), LinkCondition::Restricted);
+    EXPECT_EQ(text(Ctl::Label7_0), "HARDWARE FOUND");
+    ident(0x99, 0);
+    EXPECT_EQ(condition(), LinkCondition::EpromCorrupted);
+    EXPECT_EQ(text(Ctl::Label7_0), "HARDWARE FOUND");
+    for (int i = 0; i < 3; ++i) tool->pollTimerFired();
+    EXPECT_EQ(condition(), LinkCondition::Disconnected);
+
+    // The badge is red before the port error box opens, and stays so until a port is chosen.
+    struct BoxView : FakeView {
+        MainModel* model = nullptr;
+        std::vector<int> conditionAtBox;
+        MsgResult messageBox(const MessageBoxSpec& box) override {
+            conditionAtBox.push_back(model->value(Ctl::Label7_0));
+            return FakeView::messageBox(box);
+        }
+    } boxView;
+    boxView.model = &model;
+    model.setView(&boxView);
+    tool->portOpenFailed(LinkSpeed::B9600, PortOpenError{PortFault::Missing, "/dev/ttyS0"});
+    EXPECT_EQ(boxView.conditionAtBox, std::vector<int>{static_cast<int>(LinkCondition::PortError)});
+    EXPECT_EQ(condition(), LinkCondition::PortError);
+    tool->pollTimerFired();
+    EXPECT_EQ(condition(), LinkCondition::PortError);
+    tool->selectComPort(2);
+    EXPECT_EQ(condition(), LinkCondition::Disconnected);
+    tool->portOpenFailed(LinkSpeed::B9600, PortOpenError{PortFault::Missing, "/dev/ttyS0"});
+    EXPECT_EQ(condition(), LinkCondition::PortError);
+    // A device answering means the port works.
+    ident(1, 0);
+    EXPECT_EQ(condition(), LinkCondition::Found);
+    model.setView(&view);
+}
+
+TEST_F(PollFixture, IdentificationDuringAnUpdateLeavesTheButtonsLocked) {
+    dir.write("Tarnel.ini", "EntryCode=5AA53CC3\r\n");
+    tool->start();
+    ident(1, 0);
+    ASSERT_TRUE(loadImage(1, 0).identified());
+    tool->pollTimerFired();
+    ASSERT_TRUE(model.enabled(Ctl::cmdFlashRqt));
+
+    tool->flashRequest();
+    ASSERT_TRUE(tool->updating());
+    // A late reply to the last poll.
+    ident(1, 0);
+    EXPECT_EQ(text(Ctl::Label7_0), "HARDWARE FOUND");
+    for (Ctl c : {Ctl::cmdSend, Ctl::cmdRefresh, Ctl::cmdConfig, Ctl::cmdCalibrate,
+                  Ctl::cmdFlashRqt, Ctl::mnuComSet, Ctl::cmdOpenHex})
+        EXPECT_FALSE(model.enabled(c)) << controlName(c);
+    EXPECT_TRUE(tool->updating());
 }
 
 TEST_F(PollFixture, ComMenuSwitchesPortAndRewritesLineOne) {

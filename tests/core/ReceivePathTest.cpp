@@ -44,7 +44,7 @@ class ReceivePathCases : public ::testing::TestWithParam<Case> {};
 TEST_P(ReceivePathCases, DeliversExactlyTheExpectedFrames) {
     const Case& c = GetParam();
     Collector col;
-    col.rx.setResyncAllowed(c.resyncAllowed);
+    if (c.resyncAllowed) col.rx.allowResyncOnce();
     for (const auto& chunk : c.chunks) col.rx.receive(chunk);
     ASSERT_EQ(col.frames.size(), c.expected.size());
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
@@ -105,13 +105,25 @@ TEST(ReceivePath, AckSplitThreeAndThreeIsReadWholeAtThresholdSix) {
     EXPECT_EQ(col.frames[0], kAck);
 }
 
-TEST(ReceivePath, ReplyCodeAndRetryFlagFollowTheHeader) {
+TEST(ReceivePath, ReplyCodeFollowsTheHeaderAndEveryHeaderIsCounted) {
     Collector col;
-    col.rx.setRetryDone(true);
+    EXPECT_EQ(col.rx.headersSeen(), 0u);
     col.rx.receive(kAck);
     EXPECT_EQ(col.rx.replyCode(), 0x99);
-    EXPECT_FALSE(col.rx.retryDone());
     EXPECT_FALSE(col.rx.frameStarted());
+    EXPECT_EQ(col.rx.headersSeen(), 1u);
+
+    // A header whose frame has not completed counts too: the device is talking.
+    col.rx.receive(Bytes(identReply().begin(), identReply().begin() + 20));
+    EXPECT_TRUE(col.rx.frameStarted());
+    EXPECT_EQ(col.rx.replyCode(), 0x06);
+    EXPECT_EQ(col.rx.headersSeen(), 2u);
+    EXPECT_EQ(col.frames.size(), 1u);
+
+    // Noise is not a header.
+    col.rx.clear();
+    col.rx.receive(Bytes{0x01, 0x02, 0x03, 0x04, 0x05, 0x06});
+    EXPECT_EQ(col.rx.headersSeen(), 2u);
 }
 
 TEST(ReceivePath, SettlesBeforeReadingExceptRightAfterAnAck) {
@@ -137,7 +149,7 @@ TEST(ReceivePath, NoByteStreamCrashesOrHangs) {
             const auto r = next() % 8;
             b = r == 0 ? 0x27 : r == 1 ? 0x08 : static_cast<std::uint8_t>(next());
         }
-        col.rx.setResyncAllowed(next() % 4 == 0);
+        if (next() % 4 == 0) col.rx.allowResyncOnce();
         col.rx.receive(chunk);
         ASSERT_LE(col.rx.buffer().size(), 255u + 300u);
     }

@@ -8,12 +8,20 @@
 
 #include "Fakes.h"
 #include "ToolState.h"
+#include "device/Poller.h"
 #include "protocol/ReceivePath.h"
 #include "protocol/SerialLink.h"
 #include "ui/MainModel.h"
 #include "update/Updater.h"
 
-namespace tarnel::testing {
+namespace tarnel {
+
+// Phases read by name in failure messages.
+void PrintTo(UpdatePhase p, std::ostream* os) {
+    *os << phaseName(p);
+}
+
+namespace testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -39,6 +47,8 @@ const std::string kEpromFailure =
 const std::string kProgramFailed = "Program failed. Press 'Update' to re-program.";
 const std::string kNotResponding =
     "Make sure the device is turned ON and connected to the ZIVeva port.";
+const std::string kNotConfirmed =
+    "Programming could not be confirmed. Press 'Update' to re-program.";
 
 // Frames written literally, so that the helper above is checked too.
 const Bytes kProgramInitFrame{0x27, 0x03, 0x0A, 0xF6, 0x11, 0xDE, 0xAD, 0xBE, 0xEF, 0xCC};
@@ -63,6 +73,18 @@ public:
     std::vector<std::string> displays;
     bool codeShown = false;
 };
+
+// An identification reply: family byte, restriction code 0, the serial number, identity texts.
+Bytes identReply(std::uint8_t family, const std::string& serial) {
+    Bytes data(39, ' ');
+    data[0] = family;
+    data[1] = 0;
+    std::copy(serial.begin(), serial.end(), data.begin() + 2);
+    return reply(0x06, data);
+}
+
+const std::string kUnitSerial = "SN00000001";
+const std::string kOtherSerial = "SN00000002";
 
 FirmwareImage emptyImage(Family family) {
     FirmwareImage image;
@@ -160,9 +182,32 @@ protected:
 
     // A acknowledge | E guard expiry | N a reply that is not the acknowledge |
     // C checksum reply that matches | X one that does not | S a reply too short to hold
-    // a checksum | P a checksum reply missing its last byte.
+    // a checksum | P a checksum reply missing its last byte |
+    // I identification of the unit, sound and of the image's family | J the same from another
+    // unit | W a sound unit of the other family | K an EPROM-corrupted unit | T a poll tick.
     void act(char event) {
+        const std::uint8_t family = state.image.family == Family::Saldon ? 2 : 1;
         switch (event) {
+            case 'T':
+                if (!tmrPoll.active) {
+                    ADD_FAILURE() << "tmrPoll is not running, so it cannot tick";
+                    return;
+                }
+                poller.tick();
+                updater.pollTicked();
+                break;
+            case 'I':
+                rx.receive(identReply(family, kUnitSerial));
+                break;
+            case 'J':
+                rx.receive(identReply(family, kOtherSerial));
+                break;
+            case 'W':
+                rx.receive(identReply(family == 1 ? 2 : 1, kUnitSerial));
+                break;
+            case 'K':
+                rx.receive(identReply(0x99, "XXXXXXXXXX"));
+                break;
             case 'A':
                 rx.receive(reply(0x99));
                 break;
@@ -195,6 +240,19 @@ protected:
 
     void run(std::string_view script) {
         for (char e : script) act(e);
+    }
+
+    // Lets every timer run out until the update has ended.
+    void endUpdate() {
+        for (int i = 0; i < 100 && updater.running(); ++i) {
+            if (tmrGuard.active) {
+                updater.guardExpired();
+            } else {
+                poller.tick();
+                updater.pollTicked();
+            }
+        }
+        ASSERT_FALSE(updater.running());
     }
 
     void runSteps(const std::vector<Step>& steps) {
@@ -231,10 +289,16 @@ protected:
     DisplayView view;
     MainModel model;
     ToolState state;
+    // As the tool hands frames on: identification replies to the poll, then the updater.
     ReceivePath rx{[this](std::span<const std::uint8_t> f) {
-        if (rx.replyCode() != 0x06) updater.advanceUpdate(f);
+        if (rx.replyCode() == 0x06) {
+            if (poller.identificationReply(f)) updater.identificationReply();
+        } else {
+            updater.advanceUpdate(f);
+        }
     }};
     SerialLink link{port, tmrPoll, state, model};
+    Poller poller{link, state, model};
     Updater updater{link, rx, tmrPoll, tmrGuard, state, model};
 };
 
@@ -278,8 +342,7 @@ TEST_F(UpdaterTest, StartSendsProgrammingModeAtPollSpeedThenReopensAndLocksThePo
     updater.flashRequest();
 
     EXPECT_TRUE(updater.running());
-    EXPECT_EQ(updater.updateStep(), 1);
-    EXPECT_EQ(updater.guardCase(), 0);
+    EXPECT_EQ(updater.phase(), UpdatePhase::ProgrammingMode);
     EXPECT_EQ(shape(port.calls), (std::vector<std::pair<Kind, int>>{{Kind::Threshold, 6},
                                                                     {Kind::Write, 0x11},
                                                                     {Kind::Close, 0},
@@ -340,7 +403,10 @@ TEST_F(UpdaterTest, OribelRunsFromErasureThroughFinalPackagingToSuccess) {
         {'E', command(0x12, {0x00, 0xC0, 0x00, 0xC0, 0xC1}), 500, "Final Packaging . . .", 0},
         {'A', command(0x12, {0x00, 0xE0, 0x00, 0xE0}), 500, "Final Packaging . . .", 25},
         {'A', kChecksumFrame, 3000, "Verifying . . .", 100},
-        {'C', kFinishFrame, 0, "Device Programmed Successfully", 100},
+        {'C', kFinishFrame, 1500, "Verifying . . .", 100},
+        // The finish acknowledged: back at 9600, polling, waiting for the unit to report.
+        {'A', {}, 0, "Verifying . . .", 100},
+        {'I', {}, 0, "Device Programmed Successfully", 100},
     };
     steps.insert(steps.end(), programming.begin(), programming.end());
     runSteps(steps);
@@ -353,7 +419,8 @@ TEST_F(UpdaterTest, OribelRunsFromErasureThroughFinalPackagingToSuccess) {
             "Programming Block 4 of 5", "Updating Bootstrap . . .", "Reconnecting ...",
             "Final Packaging . . .", "Verifying . . .", "Device Programmed Successfully"}));
     EXPECT_FALSE(updater.running());
-    EXPECT_EQ(updater.updateStep(), 8);
+    EXPECT_EQ(updater.phase(), UpdatePhase::Verified);
+    EXPECT_EQ(state.lastUpdateOutcome, UpdateOutcome::Programmed);
     EXPECT_EQ(model.state(Ctl::lblDisplay).foreColor, kColorBlack);
     EXPECT_EQ(model.text(Ctl::lblDeviceChk), "1234");
     EXPECT_TRUE(model.visible(Ctl::lblDeviceChk));
@@ -372,15 +439,17 @@ TEST_F(UpdaterTest, ChecksumRequestFlushesReceptionAndSuccessPausesThenPollsAtNi
     EXPECT_EQ(shape(port.calls),
               (std::vector<std::pair<Kind, int>>{
                   {Kind::Discard, 0}, {Kind::Threshold, 8}, {Kind::Write, 0x13}}));
-    EXPECT_EQ(updater.guardCase(), 11);
-    EXPECT_EQ(updater.updateStep(), 8);
+    EXPECT_EQ(updater.phase(), UpdatePhase::Verifying);
     port.clearCalls();
-    model.setBusyCursor(true);
 
     act('C');
-    EXPECT_EQ(shape(port.calls), (std::vector<std::pair<Kind, int>>{{Kind::Threshold, 6},
-                                                                    {Kind::Write, 0x1F},
-                                                                    {Kind::Pause, 3000},
+    EXPECT_EQ(shape(port.calls),
+              (std::vector<std::pair<Kind, int>>{{Kind::Threshold, 6}, {Kind::Write, 0x1F}}));
+    EXPECT_EQ(updater.phase(), UpdatePhase::Finishing);
+    port.clearCalls();
+
+    act('A');
+    EXPECT_EQ(shape(port.calls), (std::vector<std::pair<Kind, int>>{{Kind::Pause, 3000},
                                                                     {Kind::Close, 0},
                                                                     {Kind::Pause, 500},
                                                                     {Kind::Threshold, 1},
@@ -388,12 +457,29 @@ TEST_F(UpdaterTest, ChecksumRequestFlushesReceptionAndSuccessPausesThenPollsAtNi
     EXPECT_EQ(state.linkSpeed, LinkSpeed::B9600);
     EXPECT_TRUE(tmrPoll.active);
     EXPECT_EQ(tmrPoll.interval, 300ms);
+    // Until the unit reports, the update is not over: nothing else may use the port.
+    EXPECT_EQ(updater.phase(), UpdatePhase::Confirming);
+    EXPECT_TRUE(updater.running());
+    EXPECT_TRUE(model.busyCursor());
+    for (Ctl c : {Ctl::mnuComSet, Ctl::cmdOpenHex, Ctl::cmdSend}) EXPECT_FALSE(model.enabled(c));
+
+    // The first poll's reply shows a sound ORIBEL unit: the update is confirmed.
+    port.clearCalls();
+    poller.tick();
+    EXPECT_EQ(port.writtenCodes(), Bytes{0x06});
+    port.clearCalls();
+    act('I');
+    EXPECT_TRUE(port.calls.empty());
+    EXPECT_EQ(updater.phase(), UpdatePhase::Verified);
+    EXPECT_EQ(state.lastUpdateOutcome, UpdateOutcome::Programmed);
+    EXPECT_EQ(model.text(Ctl::lblDisplay), "Device Programmed Successfully");
+    EXPECT_TRUE(tmrPoll.active);
     EXPECT_FALSE(tmrGuard.active);
     EXPECT_FALSE(model.busyCursor());
     for (Ctl c :
          {Ctl::cmdRefresh, Ctl::cmdSend, Ctl::cmdCalibrate, Ctl::mnuComSet, Ctl::cmdOpenHex})
         EXPECT_TRUE(model.enabled(c)) << controlName(c);
-    // The poll gives these back once the device answers again.
+    // The poll gives these back with its next tick.
     for (Ctl c : {Ctl::cmdFlashRqt, Ctl::cmdConfig, Ctl::Label8})
         EXPECT_FALSE(model.enabled(c)) << controlName(c);
 }
@@ -413,7 +499,9 @@ TEST_F(UpdaterTest, SaldonSendsPageEndsAsTheirOwnCommandWithoutCountingThem) {
         {'A', kBootstrapFrame, 1500, "Updating Bootstrap . . .", 75},
         // No held-back region: after the bootstrap SALDON goes straight to verification.
         {'E', kChecksumFrame, 3000, "Verifying . . .", 100},
-        {'C', kFinishFrame, 0, "Device Programmed Successfully", 100},
+        {'C', kFinishFrame, 1500, "Verifying . . .", 100},
+        {'A', {}, 0, "Verifying . . .", 100},
+        {'I', {}, 0, "Device Programmed Successfully", 100},
     };
     steps.insert(steps.end(), programming.begin(), programming.end());
     runSteps(steps);
@@ -543,7 +631,7 @@ TEST_F(UpdaterTest, FirstProgrammingFrameFollowsTheRecordTypesOfTheBlocks) {
             EXPECT_TRUE(updater.running());
             EXPECT_TRUE(view.boxes.empty());
             // Leave the run for the next case.
-            while (updater.running() && tmrGuard.active) updater.guardExpired();
+            endUpdate();
         } else {
             ASSERT_EQ(writes.size(), 7u);  // the programming mode and the six erases only
             EXPECT_FALSE(updater.running());
@@ -570,15 +658,15 @@ TEST_F(UpdaterTest, ProgressWithNothingToCountShowsAFullBar) {
     EXPECT_EQ(model.value(Ctl::ProgressBar1), 100);
 }
 
-// The supervision table: every guardCase, its retry and its give-up, reached through the
-// device's replies (or their absence) from the start of an update.
+// The supervision table: every phase's retry and give-up, and the finish and its
+// confirmation, reached through the device's replies (or their absence) from the start.
 struct Scenario {
     std::string name;
     std::string script;
-    Bytes codes;  // command codes written from cmdFlashRqt on
+    Bytes codes;  // command codes written from cmdFlashRqt on, the polls aside
     std::string display;
     std::string message;  // the message box, empty for none
-    bool running;
+    UpdatePhase phase;    // where the update stands at the end of the script
 };
 
 // ORIBEL from the start to the checksum request.
@@ -592,107 +680,139 @@ Bytes join(Bytes a, const Bytes& b) {
 }
 
 std::vector<Scenario> supervisionScenarios() {
+    using P = UpdatePhase;
     const Bytes erases(6, 0x14);
     const Bytes toFirstBlock = join(join({0x11}, erases), {0x12});
+    const Bytes toFinish = join(kCodesToVerify, {0x1F});
+    const std::string notConfirmed = "Programming not confirmed: the validator ";
     std::vector<Scenario> s = {
         {"programming mode never answered",
          "EEEE",
          {0x11, 0x11, 0x14, 0x14},
          "Error: Device not responding",
          kNotResponding,
-         false},
+         P::Idle},
         {"programming mode answered on the repeat",
          "EA",
          {0x11, 0x11, 0x14},
          "Erasing . . .",
          "",
-         true},
-        {"the forced start answered", "EEA", {0x11, 0x11, 0x14, 0x14}, "Erasing . . .", "", true},
+         P::FirstErase},
+        {"the forced start answered",
+         "EEA",
+         {0x11, 0x11, 0x14, 0x14},
+         "Erasing . . .",
+         "",
+         P::Erasing},
         {"the last forced start answered",
          "EEEA",
          {0x11, 0x11, 0x14, 0x14, 0x14},
          "Initialization Error!  Retry ...",
          "",
-         true},
+         P::Erasing},
         {"erase block 1 unanswered runs the programming-mode chain",
          "AEEEE",
          {0x11, 0x14, 0x11, 0x14, 0x14},
          "Error: Device not responding",
          kNotResponding,
-         false},
+         P::Idle},
         {"one lost erase acknowledge is repeated", "AAAEAAAA",
-         join(join({0x11}, Bytes(7, 0x14)), {0x12}), "Programming Block 0 of 5", "", true},
+         join(join({0x11}, Bytes(7, 0x14)), {0x12}), "Programming Block 0 of 5", "",
+         P::Programming},
         {"one lost block acknowledge is repeated", "AAAAAAAE", join(toFirstBlock, {0x12}),
-         "Programming Block 1 of 5", "", true},
+         "Programming Block 1 of 5", "", P::Programming},
         {"two lost block acknowledges", "AAAAAAAEE", join(toFirstBlock, {0x12}),
-         "Error: Chip Program Error", kEpromFailure, false},
+         "Error: Chip Program Error", kEpromFailure, P::Idle},
         {"a repeated block answered goes on", "AAAAAAAEA", join(toFirstBlock, {0x12, 0x12}),
-         "Programming Block 2 of 5", "", true},
+         "Programming Block 2 of 5", "", P::Programming},
         // Any reply but the acknowledge counts as the step's time-out.
         {"another reply to programming mode repeats it",
          "N",
          {0x11, 0x11},
          "Initializing ...",
          "",
-         true},
+         P::ProgrammingMode},
         {"other replies through the programming-mode chain",
          "NNNN",
          {0x11, 0x11, 0x14, 0x14},
          "Error: Device not responding",
          kNotResponding,
-         false},
+         P::Idle},
         {"another reply to an erase repeats it",
          "AAAN",
          {0x11, 0x14, 0x14, 0x14, 0x14},
          "Chip Erase Error!  Retry ...",
          "",
-         true},
+         P::Erasing},
         {"two other replies to an erase",
          "AAANN",
          {0x11, 0x14, 0x14, 0x14, 0x14},
          "Error: Chip Erase Error (Block 3)",
          kEpromFailure,
-         false},
+         P::Idle},
         {"another reply after a repeated erase",
          "AAAEN",
          {0x11, 0x14, 0x14, 0x14, 0x14},
          "Error: Chip Erase Error (Block 3)",
          kEpromFailure,
-         false},
+         P::Idle},
         {"a time-out after another reply to an erase",
          "AAANE",
          {0x11, 0x14, 0x14, 0x14, 0x14},
          "Error: Chip Erase Error (Block 3)",
          kEpromFailure,
-         false},
+         P::Idle},
         {"another reply to a block repeats it", "AAAAAAAN", join(toFirstBlock, {0x12}),
-         "Programming Block 1 of 5", "", true},
+         "Programming Block 1 of 5", "", P::Programming},
         {"two other replies to a block", "AAAAAAANN", join(toFirstBlock, {0x12}),
-         "Error: Chip Program Error", kEpromFailure, false},
+         "Error: Chip Program Error", kEpromFailure, P::Idle},
         // Verification.
-        {"checksum matches", kToVerify + "C", join(kCodesToVerify, {0x1F}),
-         "Device Programmed Successfully", "", false},
-        {"checksum differs once, then matches", kToVerify + "XC",
-         join(kCodesToVerify, {0x13, 0x1F}), "Device Programmed Successfully", "", false},
+        {"checksum matches", kToVerify + "CAI", toFinish, "Device Programmed Successfully", "",
+         P::Verified},
+        {"checksum differs once, then matches", kToVerify + "XCAI",
+         join(kCodesToVerify, {0x13, 0x1F}), "Device Programmed Successfully", "", P::Verified},
         {"checksum differs twice", kToVerify + "XX", join(kCodesToVerify, {0x13}),
-         "Device Checksum Error!", kProgramFailed, false},
-        {"a reply too short for a checksum differs", kToVerify + "SC",
-         join(kCodesToVerify, {0x13, 0x1F}), "Device Programmed Successfully", "", false},
+         "Device Checksum Error!", kProgramFailed, P::Verified},
+        {"a reply too short for a checksum differs", kToVerify + "SCAI",
+         join(kCodesToVerify, {0x13, 0x1F}), "Device Programmed Successfully", "", P::Verified},
         {"no checksum reply", kToVerify + "EEE", join(kCodesToVerify, {0x13}),
-         "Error: Checksum Error", kProgramFailed, false},
-        {"no checksum reply until after the repeated request", kToVerify + "EC",
-         join(kCodesToVerify, {0x13, 0x1F}), "Device Programmed Successfully", "", false},
-        {"a checksum reply cut short is read on the last retry", kToVerify + "EPE",
-         join(kCodesToVerify, {0x13, 0x1F}), "Device Programmed Successfully", "", false},
+         "Error: Checksum Error", kProgramFailed, P::Idle},
+        {"no checksum reply after the repeated request", kToVerify + "EE",
+         join(kCodesToVerify, {0x13}), "Checksum Reporting Error!  Retry ...", "", P::Verifying},
+        {"no checksum reply until after the repeated request", kToVerify + "ECAI",
+         join(kCodesToVerify, {0x13, 0x1F}), "Device Programmed Successfully", "", P::Verified},
+        {"a checksum reply cut short is read on the last retry", kToVerify + "EPEAI",
+         join(kCodesToVerify, {0x13, 0x1F}), "Device Programmed Successfully", "", P::Verified},
         {"checksum differs, then silence", kToVerify + "XEE", join(kCodesToVerify, {0x13}),
-         "Error: Checksum Error", kProgramFailed, false},
+         "Error: Checksum Error", kProgramFailed, P::Idle},
+        // The finish and its confirmation by the first identification.
+        {"the finish acknowledged, the unit not yet reported", kToVerify + "CA", toFinish,
+         "Verifying . . .", "", P::Confirming},
+        {"the finish refused and the unit corrupted", kToVerify + "CNK", toFinish,
+         notConfirmed + "reports EPROM CORRUPTED", kNotConfirmed, P::Verified},
+        {"the finish acknowledged but the unit corrupted", kToVerify + "CAK", toFinish,
+         notConfirmed + "reports EPROM CORRUPTED", kNotConfirmed, P::Verified},
+        {"the finish acknowledged but the unit of the other family", kToVerify + "CAW", toFinish,
+         notConfirmed + "reports SALDON", kNotConfirmed, P::Verified},
+        {"the finish refused by a sound unit", kToVerify + "CNI", toFinish,
+         notConfirmed + "refused the finish command", kNotConfirmed, P::Verified},
+        {"the finish unanswered by a sound unit", kToVerify + "CEI", toFinish,
+         notConfirmed + "did not acknowledge the finish command", kNotConfirmed, P::Verified},
+        {"the finish unanswered and the unit silent", kToVerify + "CE" + std::string(10, 'T'),
+         toFinish, notConfirmed + "does not answer", kNotConfirmed, P::Verified},
+        {"the finish acknowledged and the unit silent for a round of the poll",
+         kToVerify + "CA" + std::string(10, 'T'), toFinish, notConfirmed + "does not answer",
+         kNotConfirmed, P::Verified},
+        {"the finish acknowledged and the unit found on the last speed",
+         kToVerify + "CA" + std::string(9, 'T') + "I", toFinish, "Device Programmed Successfully",
+         "", P::Verified},
     };
     for (int block = 2; block <= 6; ++block) {
         s.push_back({"two lost acknowledges of erase block " + std::to_string(block),
                      std::string(static_cast<std::size_t>(block), 'A') + "EE",
                      join({0x11}, Bytes(static_cast<std::size_t>(block) + 1, 0x14)),
                      "Error: Chip Erase Error (Block " + std::to_string(block) + ")", kEpromFailure,
-                     false});
+                     P::Idle});
     }
     return s;
 }
@@ -708,9 +828,11 @@ TEST_F(UpdaterTest, SupervisionRetriesOnceThenGivesUpWithTheStepsMessage) {
         ASSERT_TRUE(updater.running());
         run(sc.script);
 
-        EXPECT_EQ(port.writtenCodes(), sc.codes);
+        Bytes codes = port.writtenCodes();
+        std::erase(codes, std::uint8_t{0x06});
+        EXPECT_EQ(codes, sc.codes);
         EXPECT_EQ(model.text(Ctl::lblDisplay), sc.display);
-        EXPECT_EQ(updater.running(), sc.running);
+        EXPECT_EQ(updater.phase(), sc.phase);
         if (sc.message.empty()) {
             EXPECT_TRUE(view.boxes.empty());
         } else {
@@ -721,23 +843,25 @@ TEST_F(UpdaterTest, SupervisionRetriesOnceThenGivesUpWithTheStepsMessage) {
             EXPECT_EQ(model.state(Ctl::lblDisplay).foreColor, kColorLightRed);
         }
 
-        if (sc.running) {
-            // The update always waits with a timer running.
-            EXPECT_TRUE(tmrGuard.active);
-            EXPECT_FALSE(tmrPoll.active);
+        if (updater.running()) {
+            // The update always waits with a timer running: tmrGuard, or the poll while the
+            // unit is asked to report after the finish.
+            EXPECT_EQ(tmrGuard.active, sc.phase != UpdatePhase::Confirming);
+            EXPECT_EQ(tmrPoll.active, sc.phase == UpdatePhase::Confirming);
+            EXPECT_EQ(state.lastUpdateOutcome, UpdateOutcome::None);
             // End it for the next scenario.
-            while (updater.running() && tmrGuard.active) updater.guardExpired();
-            ASSERT_FALSE(updater.running());
+            endUpdate();
         } else {
             EXPECT_FALSE(tmrGuard.active);
             EXPECT_TRUE(tmrPoll.active);
             EXPECT_FALSE(model.busyCursor());
             EXPECT_TRUE(model.enabled(Ctl::mnuComSet));
             EXPECT_TRUE(model.enabled(Ctl::cmdOpenHex));
-            if (!sc.message.empty() && sc.message != kProgramFailed) {
-                EXPECT_EQ(updater.updateStep(), 0);
-                EXPECT_EQ(updater.guardCase(), 0);
-            }
+            const UpdateOutcome outcome =
+                sc.display == "Device Programmed Successfully" ? UpdateOutcome::Programmed
+                : sc.message == kNotConfirmed                  ? UpdateOutcome::NotConfirmed
+                                                               : UpdateOutcome::Failed;
+            EXPECT_EQ(state.lastUpdateOutcome, outcome);
         }
 
         // Whatever happened, a new press starts the whole update from the beginning.
@@ -745,11 +869,11 @@ TEST_F(UpdaterTest, SupervisionRetriesOnceThenGivesUpWithTheStepsMessage) {
         updater.flashRequest();
         EXPECT_TRUE(updater.running());
         EXPECT_EQ(port.writes(), (std::vector<Bytes>{kProgramInitFrame}));
-        EXPECT_EQ(updater.updateStep(), 1);
-        EXPECT_EQ(updater.guardCase(), 0);
+        EXPECT_EQ(updater.phase(), UpdatePhase::ProgrammingMode);
+        EXPECT_EQ(state.lastUpdateOutcome, UpdateOutcome::None);
         EXPECT_EQ(model.text(Ctl::lblDisplay), "Initializing ...");
         EXPECT_EQ(model.state(Ctl::lblDisplay).foreColor, kColorBlack);
-        while (updater.running() && tmrGuard.active) updater.guardExpired();
+        endUpdate();
         ASSERT_FALSE(updater.running());
         view.boxes.clear();
     }
@@ -761,13 +885,13 @@ TEST_F(UpdaterTest, ProgrammingModeChainShowsItsTextsAndForcesTheFirstErase) {
     port.clearCalls();
 
     act('E');  // the command once more, with a fresh receive state
-    EXPECT_EQ(updater.guardCase(), 1);
+    EXPECT_EQ(updater.phase(), UpdatePhase::ProgrammingMode);
     EXPECT_EQ(port.writes(), (std::vector<Bytes>{kProgramInitFrame}));
     EXPECT_EQ(tmrGuard.interval, 1500ms);
     port.clearCalls();
 
     act('E');  // go on as if acknowledged: a short pause, input discarded, erase block 1
-    EXPECT_EQ(updater.guardCase(), 2);
+    EXPECT_EQ(updater.phase(), UpdatePhase::FirstErase);
     EXPECT_EQ(
         shape(port.calls),
         (std::vector<std::pair<Kind, int>>{
@@ -778,7 +902,7 @@ TEST_F(UpdaterTest, ProgrammingModeChainShowsItsTextsAndForcesTheFirstErase) {
     port.clearCalls();
 
     act('E');
-    EXPECT_EQ(updater.guardCase(), 3);
+    EXPECT_EQ(updater.phase(), UpdatePhase::FirstErase);
     EXPECT_EQ(port.writes(), (std::vector<Bytes>{kEraseBlock1Frame}));
     EXPECT_EQ(model.text(Ctl::lblDisplay), "Initialization Error!  Retry ...");
 
@@ -847,7 +971,7 @@ TEST_F(UpdaterTest, AnOldRefreshRequestDoesNotSwallowTheChecksumReply) {
     // No reply to the bootstrap command, which would clear the flag on the way.
     run("AAAAAAAAAAAEAA");
     EXPECT_EQ(model.text(Ctl::lblDisplay), "Verifying . . .");
-    act('C');
+    run("CAI");
     EXPECT_EQ(model.text(Ctl::lblDisplay), "Device Programmed Successfully");
     EXPECT_FALSE(updater.running());
 }
@@ -855,7 +979,7 @@ TEST_F(UpdaterTest, AnOldRefreshRequestDoesNotSwallowTheChecksumReply) {
 TEST_F(UpdaterTest, AfterTheUpdateFramesAreShownButNeverJudgedAgain) {
     load(oribelImage());
     updater.flashRequest();
-    run(kToVerify + "C");
+    run(kToVerify + "CAI");
     port.clearCalls();
 
     // A configuration reply after a Refresh.
@@ -870,12 +994,100 @@ TEST_F(UpdaterTest, AfterTheUpdateFramesAreShownButNeverJudgedAgain) {
     EXPECT_TRUE(port.calls.empty());
     EXPECT_EQ(model.text(Ctl::lblDisplay), "Device Programmed Successfully");
     EXPECT_TRUE(view.boxes.empty());
+    EXPECT_EQ(updater.phase(), UpdatePhase::Verified);
+}
 
-    // A configuration upload leaves the verification step.
-    updater.leaveVerification();
-    EXPECT_EQ(updater.updateStep(), 0);
-    rx.receive(reply(0x55, {0x77, 0x77}));
-    EXPECT_EQ(model.text(Ctl::lblDeviceChk), "0001");
+TEST_F(UpdaterTest, AnIdentificationReplyDuringAnUpdateUnlocksNothing) {
+    act('I');  // the poll found the unit: the device buttons are usable
+    load(oribelImage());
+    updater.flashRequest();
+
+    // A reply to a poll sent just before the update started arrives late.
+    act('I');
+    EXPECT_EQ(model.text(Ctl::Label7_0), "HARDWARE FOUND");
+    const Ctl locked[] = {Ctl::cmdSend,     Ctl::cmdRefresh, Ctl::cmdConfig, Ctl::cmdCalibrate,
+                          Ctl::cmdFlashRqt, Ctl::mnuComSet,  Ctl::cmdOpenHex};
+    for (Ctl c : locked) EXPECT_FALSE(model.enabled(c)) << controlName(c);
+    EXPECT_EQ(updater.phase(), UpdatePhase::ProgrammingMode);
+
+    // Nor later, while the update programs.
+    run("AAAAAAAA");
+    act('I');
+    for (Ctl c : locked) EXPECT_FALSE(model.enabled(c)) << controlName(c);
+    EXPECT_TRUE(updater.running());
+}
+
+TEST_F(UpdaterTest, ANewUpdateStartsWithAClearActivityLine) {
+    load(oribelImage());
+    updater.flashRequest();
+    run("AAAEE");  // given up at erase block 3
+    ASSERT_EQ(model.text(Ctl::lblDisplay), "Error: Chip Erase Error (Block 3)");
+    ASSERT_EQ(model.value(Ctl::ProgressBar1), 51);
+
+    updater.flashRequest();
+    run(kToVerify + "XX");  // a checksum shown, and judged wrong
+    ASSERT_EQ(model.text(Ctl::lblDisplay), "Device Checksum Error!");
+    ASSERT_EQ(model.value(Ctl::ProgressBar1), 100);
+    ASSERT_TRUE(model.visible(Ctl::lblDeviceChk));
+
+    updater.flashRequest();
+    EXPECT_EQ(model.text(Ctl::lblDisplay), "Initializing ...");
+    EXPECT_EQ(model.state(Ctl::lblDisplay).foreColor, kColorBlack);
+    EXPECT_EQ(model.value(Ctl::ProgressBar1), 0);
+    EXPECT_EQ(model.text(Ctl::lblDeviceChk), "");
+    EXPECT_FALSE(model.visible(Ctl::lblDeviceChk));
+    EXPECT_FALSE(model.visible(Ctl::Label4_0));
+}
+
+TEST_F(UpdaterTest, AnotherUnitClearsWhatTheLastUpdateLeftShown) {
+    auto activityShown = [this] {
+        return !model.text(Ctl::lblDisplay).empty() && model.value(Ctl::ProgressBar1) == 100 &&
+               model.text(Ctl::lblDeviceChk) == "1234" && model.visible(Ctl::lblDeviceChk);
+    };
+    struct Case {
+        const char* name;
+        std::string before;  // identification replies before the update
+        std::string during;  // while it programs
+        std::string after;   // and after it
+        bool cleared;
+    } cases[] = {
+        {"the same unit", "I", "", "II", false},
+        {"an EPROM-corrupted reply, which carries no serial number", "I", "", "K", false},
+        {"another unit", "I", "", "IJ", true},
+        {"another unit, then the first again", "I", "", "JI", true},
+        {"another unit during the update changes nothing", "I", "J", "I", false},
+        {"a unit that was corrupted reports its serial after the update", "K", "", "I", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(oribelImage());
+        run(c.before);
+        updater.flashRequest();
+        run(c.during);
+        run(kToVerify + "CAI");
+        ASSERT_EQ(state.lastUpdateOutcome, UpdateOutcome::Programmed);
+        ASSERT_TRUE(activityShown());
+        run(c.after);
+        EXPECT_EQ(!activityShown(), c.cleared);
+        if (c.cleared) {
+            EXPECT_EQ(model.text(Ctl::lblDisplay), "");
+            EXPECT_EQ(model.value(Ctl::ProgressBar1), 0);
+            EXPECT_EQ(model.text(Ctl::lblDeviceChk), "");
+            EXPECT_FALSE(model.visible(Ctl::lblDeviceChk));
+            EXPECT_FALSE(model.visible(Ctl::Label4_0));
+        }
+    }
+
+    // An EPROM-corrupted unit does not say who it is: after a give-up, the first unit that
+    // does is taken as another one.
+    run("K");
+    updater.flashRequest();
+    run("AAAEE");
+    ASSERT_EQ(model.text(Ctl::lblDisplay), "Error: Chip Erase Error (Block 3)");
+    run("K");
+    EXPECT_EQ(model.text(Ctl::lblDisplay), "Error: Chip Erase Error (Block 3)");
+    run("I");
+    EXPECT_EQ(model.text(Ctl::lblDisplay), "");
 }
 
 TEST_F(UpdaterTest, ExpiriesWhileIdleDoNothing) {
@@ -888,4 +1100,5 @@ TEST_F(UpdaterTest, ExpiriesWhileIdleDoNothing) {
 }
 
 }  // namespace
-}  // namespace tarnel::testing
+}  // namespace testing
+}  // namespace tarnel

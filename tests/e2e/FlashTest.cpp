@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <utility>
+#include <vector>
 
 #include "CliRun.h"
 #include "SimProcess.h"
@@ -170,20 +172,68 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error: Chip Program Error",
                   "EPROM failure. Make sure the device is connected and uninterrupted during "
                   "the process.",
-                  true}),
+                  true},
+        // The checksum matched, but the unit never took the finish: it is left corrupted.
+        FaultCase{"RefusedFinishIsNotConfirmed",
+                  {"--nak", "0x1F:1"},
+                  1,
+                  "Programming not confirmed: the validator reports EPROM CORRUPTED",
+                  "Programming could not be confirmed. To re-program, run flash again.",
+                  true},
+        FaultCase{"UnansweredFinishIsNotConfirmed",
+                  {"--silent-after", "0x1F:1"},
+                  1,
+                  "Programming not confirmed: the validator does not answer",
+                  "Programming could not be confirmed. To re-program, run flash again.",
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FlashSilent, DeviceThatStopsAnsweringIsGivenUpAfterAboutSixSeconds) {
+// Times (ms since the tool started) and command codes of the frames the trace shows sent.
+std::vector<std::pair<qint64, int>> sentFrames(const QByteArray& trace) {
+    std::vector<std::pair<qint64, int>> out;
+    for (const QByteArray& line : trace.split('\n')) {
+        // "12.345 TX 19200 27 03 0A F6 11 ..."
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 8 || f[1] != "TX") continue;
+        const QList<QByteArray> time = f[0].split('.');
+        if (time.size() != 2) continue;
+        out.emplace_back(time[0].toLongLong() * 1000 + time[1].toLongLong(),
+                         f[7].toInt(nullptr, 16));
+    }
+    return out;
+}
+
+TEST(FlashSilent, DeviceThatStopsAnsweringIsGivenUpAfterFourExpiries) {
     SimProcess sim({"--family", "oribel", "--silent-after", "0x11:1"});
     ASSERT_TRUE(sim.ready());
-    const auto run = flash(sim, kOribel);
+    const QString trace = sim.filePath("trace.txt");
+    const auto run = flash(sim, kOribel, {"--trace", trace});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("Error: Device not responding")) << run.err.toStdString();
     EXPECT_TRUE(
         run.err.contains("Make sure the device is turned ON and connected to the ZIVeva port."));
-    // Four expiries of 1.5 s after the start; the reopening pause comes on top.
-    EXPECT_GE(run.ms, 6000);
-    EXPECT_LE(run.ms, 12000);
+    // The programming-mode command, once more, then erase block 1 twice as if acknowledged,
+    // each after a 1.5 s expiry (the forced ones 0.1 s later, after their pause).
+    const auto sent = sentFrames(readAll(trace));
+    std::vector<std::pair<qint64, int>> update;
+    for (const auto& frame : sent)
+        if (frame.second != 0x06) update.push_back(frame);
+    ASSERT_EQ(update.size(), 4u) << readAll(trace).toStdString();
+    const int codes[] = {0x11, 0x11, 0x14, 0x14};
+    for (std::size_t i = 0; i < update.size(); ++i) EXPECT_EQ(update[i].second, codes[i]);
+    for (std::size_t i = 1; i < update.size(); ++i) {
+        const qint64 gap = update[i].first - update[i - 1].first;
+        EXPECT_GE(gap, 1450) << "between frames " << i - 1 << " and " << i;
+        EXPECT_LE(gap, 2100) << "between frames " << i - 1 << " and " << i;
+    }
+}
+
+TEST(FlashConfirm, AUnitThatListensAt38400ConfirmsTheUpdateOnTheRoundOfSpeeds) {
+    SimProcess sim({"--family", "oribel", "--image", kOribel, "--listen", "38400"});
+    ASSERT_TRUE(sim.ready());
+    const auto run = flash(sim, kOribel);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith("Device Programmed Successfully")) << run.out.toStdString();
 }
 
 TEST(FlashGate, ImageOfTheOtherFamilyIsRefused) {

@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -6,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,6 +15,32 @@
 
 #include "FrmMain.h"
 #include "SimProcess.h"
+
+// Passes every change of the model on to the window and keeps the texts the activity line
+// showed, in order.
+class DisplayRecorder : public tarnel::View {
+public:
+    explicit DisplayRecorder(FrmMain& w) : m_w(w) { w.model().setView(this); }
+    ~DisplayRecorder() override { m_w.model().setView(&m_w); }
+    DisplayRecorder(const DisplayRecorder&) = delete;
+    DisplayRecorder& operator=(const DisplayRecorder&) = delete;
+
+    void controlChanged(tarnel::Ctl c, const tarnel::ControlState& state) override {
+        const QString text = QString::fromStdString(state.text);
+        if (c == tarnel::Ctl::lblDisplay && (texts.isEmpty() || texts.back() != text))
+            texts << text;
+        m_w.controlChanged(c, state);
+    }
+    tarnel::MsgResult messageBox(const tarnel::MessageBoxSpec& box) override {
+        return m_w.messageBox(box);
+    }
+    void setBusyCursor(bool busy) override { m_w.setBusyCursor(busy); }
+
+    QStringList texts;
+
+private:
+    FrmMain& m_w;
+};
 
 // The real window, offscreen, on a virtual validator's pseudo-terminal.
 class FrmMainTest : public QObject {
@@ -28,12 +56,15 @@ private:
     }
 
     // Answers the next modal dialog from the event loop: a file dialog gets the name typed
-    // into its line edit and is accepted; a message box gets the button given.
+    // into its line edit and is accepted; a message box gets the button given. The dialog is
+    // answered once it is the active window, as a technician would see it: before that its
+    // line edit has no focus, and a file the list preselected wins over the typed name.
     static void answerNextModal(std::function<void(QWidget*)> answer) {
         auto* timer = new QTimer;
         timer->setInterval(20);
         QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (QWidget* modal = QApplication::activeModalWidget();
+                modal && modal->isActiveWindow()) {
                 timer->stop();
                 timer->deleteLater();
                 answer(modal);
@@ -47,6 +78,9 @@ private:
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Tarnel - Load Hex File"));
         auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(edit);
+        // The dialog starts on the last file and selects it once it has read the folder; a
+        // selection would win over the typed name.
+        for (auto* view : dlg->findChildren<QAbstractItemView*>()) view->clearSelection();
         edit->setText(path);
         static_cast<QDialog*>(dlg)->accept();
     }
@@ -63,6 +97,9 @@ private slots:
         QCOMPARE(labelText(w, "Label6_5"), QStringLiteral("EURO      "));
         QCOMPARE(labelText(w, "Label6_8"), QStringLiteral("SN00000042"));
         QCOMPARE(labelText(w, "Label10"), QStringLiteral("RESTRICTED UNIT"));
+        // The badge keeps its caption and takes the colour of the restriction.
+        QCOMPARE(w.findChild<QLabel*>("Label7_0")->property("linkCondition").toString(),
+                 QStringLiteral("restricted"));
         QVERIFY(buttonOf(w, "cmdRefresh")->isEnabled());
         QVERIFY(!buttonOf(w, "cmdFlashRqt")->isEnabled());  // no image loaded yet
 
@@ -128,8 +165,7 @@ private slots:
 
     void updateFirmwareRunsToSuccessAndPollingResumes() {
         const QString image = QStringLiteral(TARNEL_SOURCE_DIR "/assets/samples/oribel-demo.hex");
-        // Each reply a little late, so the programming captions stay long enough to be seen.
-        SimProcess sim({"--family", "oribel", "--image", image, "--delay-ms", "10"});
+        SimProcess sim({"--family", "oribel", "--image", image});
         QVERIFY(sim.ready());
         FrmMain w(sim.home());
         w.show();
@@ -140,20 +176,64 @@ private slots:
 
         auto* comMenu = w.findChild<QMenu*>(QStringLiteral("mnuComSet"));
         QVERIFY(comMenu);
+        DisplayRecorder recorder(w);
         buttonOf(w, "cmdFlashRqt")->click();
         // Nothing else may talk to the port while the update runs.
         QVERIFY(!comMenu->isEnabled());
         QVERIFY(!buttonOf(w, "cmdOpenHex")->isEnabled());
         QVERIFY(!buttonOf(w, "cmdRefresh")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(labelText(w, "lblDisplay").startsWith("Programming Block"), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "lblDisplay"),
-                                  QStringLiteral("Device Programmed Successfully"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.host().tool().updating(), 20000);
+        QCOMPARE(labelText(w, "lblDisplay"), QStringLiteral("Device Programmed Successfully"));
+
+        // The activity line went through the update's captions in order, counting the blocks
+        // up from 0 one by one.
+        QStringList kinds;
+        int nextBlock = 0;
+        const QRegularExpression blockCaption(QStringLiteral("^Programming Block (\\d+) of \\d+$"));
+        for (const QString& text : recorder.texts) {
+            const auto match = blockCaption.match(text);
+            if (match.hasMatch()) {
+                QCOMPARE(match.captured(1).toInt(), nextBlock++);
+                if (kinds.isEmpty() || kinds.back() != QStringLiteral("Programming Block"))
+                    kinds << QStringLiteral("Programming Block");
+            } else {
+                kinds << text;
+            }
+        }
+        QVERIFY(nextBlock > 1);
+        QCOMPARE(kinds, (QStringList{"Initializing ...", "Erasing . . .", "Programming Block",
+                                     "Updating Bootstrap . . .", "Reconnecting ...",
+                                     "Final Packaging . . .", "Verifying . . .",
+                                     "Device Programmed Successfully"}));
         QCOMPARE(labelText(w, "lblDeviceChk"), labelText(w, "lblHexChk"));
         QTRY_VERIFY_WITH_TIMEOUT(comMenu->isEnabled(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(buttonOf(w, "cmdRefresh")->isEnabled(), 3000);
         // Polling resumes after the pause and finds the identity the new flash holds.
         QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label6_6"), labelText(w, "Label6_2"), 8000);
         QCOMPARE(labelText(w, "Label7_0"), QStringLiteral("HARDWARE FOUND"));
+    }
+
+    void portErrorTurnsTheBadgeRedWhileItsBoxIsOpen() {
+        QTemporaryDir home;
+        QFile ports(home.filePath(QStringLiteral("ports.ini")));
+        QVERIFY(ports.open(QIODevice::WriteOnly));
+        ports.write("COM1=" + home.filePath(QStringLiteral("no-such-tty")).toUtf8() + "\n");
+        ports.close();
+        QString conditionDuringBox;
+        answerNextModal([&](QWidget* m) {
+            auto* box = qobject_cast<QMessageBox*>(m);
+            QVERIFY(box);
+            QCOMPARE(box->windowTitle(), QStringLiteral("Critical Error"));
+            auto* badge = m->parentWidget()->findChild<QLabel*>(QStringLiteral("Label7_0"));
+            QVERIFY(badge);
+            conditionDuringBox = badge->property("linkCondition").toString();
+            box->button(QMessageBox::Ok)->click();
+        });
+        FrmMain w(home.path());
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!conditionDuringBox.isEmpty(), 5000);
+        QCOMPARE(conditionDuringBox, QStringLiteral("port-error"));
+        QCOMPARE(labelText(w, "Label7_0"), QStringLiteral("DISCONNECTED"));
     }
 
     void missingFileAsksAgainAndCancelEnds() {

@@ -158,7 +158,7 @@ void ConfigUpload::sendFrame() {
     m_waitTicks = 0;
 
     // No reply after this may be taken for a firmware checksum or a pending request's answer.
-    m_updater.leaveVerification();
+    if (!m_updater.running()) m_state.updatePhase = UpdatePhase::Idle;
     m_rx.clear();
     m_rx.setReplyCode(0);
     m_state.requestPending = false;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "protocol/Frame.h"
+#include "ui/LinkCondition.h"
 #include "ui/TextEncoding.h"
 
 namespace tarnel {
@@ -56,6 +57,7 @@ void Poller::tick() {
         if (m_upload && m_upload->deviceMissingTick()) return;
         m_state.statusFlags |= status::kDeviceMissing;
         m_state.noReplyCount = 0;
+        showLinkCondition(m_state, m_model);
         switch (m_state.linkSpeed) {
             case LinkSpeed::B9600:
                 m_link.openPort19200();
@@ -93,9 +95,9 @@ void Poller::tick() {
     if (m_upload) m_upload->identifySent();
 }
 
-void Poller::identificationReply(std::span<const std::uint8_t> frame) {
+bool Poller::identificationReply(std::span<const std::uint8_t> frame) {
     // A reply cut short cannot be read; the device will be asked again.
-    if (frame.size() < static_cast<std::size_t>(kIdentReplyLength)) return;
+    if (frame.size() < static_cast<std::size_t>(kIdentReplyLength)) return false;
     m_state.noReplyCount = 0;
 
     const std::uint8_t family = frame[kFamilyAt];
@@ -130,9 +132,15 @@ void Poller::identificationReply(std::span<const std::uint8_t> frame) {
     m_state.statusFlags &= static_cast<std::uint8_t>(~status::kDeviceMissing);
     m_state.linkFound = true;
     m_model.setText(Ctl::Label7_0, "HARDWARE FOUND");
-    for (Ctl c : {Ctl::cmdSend, Ctl::cmdRefresh, Ctl::cmdConfig, Ctl::cmdCalibrate})
-        m_model.setEnabled(c, true);
+    showLinkCondition(m_state, m_model);
+    // A late reply to a poll sent before an update started must not unlock the buttons
+    // that the update locked; its ending gives them back.
+    if (!updateRunning(m_state.updatePhase)) {
+        for (Ctl c : {Ctl::cmdSend, Ctl::cmdRefresh, Ctl::cmdConfig, Ctl::cmdCalibrate})
+            m_model.setEnabled(c, true);
+    }
     if (m_upload) m_upload->identified();
+    return true;
 }
 
 }  // namespace tarnel

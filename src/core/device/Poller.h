@@ -16,7 +16,7 @@ namespace tarnel {
 // is, and gates the device buttons and the update button.
 class Poller {
 public:
-    static constexpr std::chrono::milliseconds kPollInterval{300};
+    static constexpr std::chrono::milliseconds kPollInterval = SerialLink::kPollInterval;
     static constexpr int kIdentReplyLength = 45;
 
     Poller(SerialLink& link, ToolState& state, MainModel& model)
@@ -26,8 +26,9 @@ public:
     void tick();
     // SendIdentify.
     void sendIdentify();
-    // An identification reply (code 0x06) from the receive path.
-    void identificationReply(std::span<const std::uint8_t> frame);
+    // An identification reply (code 0x06) from the receive path; false when it was too
+    // short to be read. While an update runs it shows the device but enables no button.
+    bool identificationReply(std::span<const std::uint8_t> frame);
 
     // The configuration upload, which the poll completes or gives up.
     void setUploadWatch(UploadWatch* watch) { m_upload = watch; }

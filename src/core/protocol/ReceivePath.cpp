@@ -27,7 +27,7 @@ bool ReceivePath::acceptHeader() {
         256 - m_buffer[3] != len || len < frame::kMinLength) {
         return false;
     }
-    m_retryDone = false;
+    ++m_headersSeen;
     m_frameStarted = true;
     m_replyCode = m_buffer[4];
     m_length = len;

@@ -27,13 +27,16 @@ public:
     void clear();
 
     [[nodiscard]] bool frameStarted() const { return m_frameStarted; }
-    void setFrameStarted(bool started) { m_frameStarted = started; }
     [[nodiscard]] std::uint8_t replyCode() const { return m_replyCode; }
+    // An update that goes on as if acknowledged sets 0x99, which also skips the settling
+    // before the next read.
     void setReplyCode(std::uint8_t code) { m_replyCode = code; }
-    [[nodiscard]] bool resyncAllowed() const { return m_resyncAllowed; }
-    void setResyncAllowed(bool allowed) { m_resyncAllowed = allowed; }
-    [[nodiscard]] bool retryDone() const { return m_retryDone; }
-    void setRetryDone(bool done) { m_retryDone = done; }
+    // Allows one header rebuild (two lost header bytes) until it is used; an update allows it
+    // when it starts.
+    void allowResyncOnce() { m_resyncAllowed = true; }
+    // Valid reply headers recognised so far, whether or not their frames completed: shows
+    // that the device is talking.
+    [[nodiscard]] std::uint32_t headersSeen() const { return m_headersSeen; }
     [[nodiscard]] const std::vector<std::uint8_t>& buffer() const { return m_buffer; }
 
 private:
@@ -45,7 +48,7 @@ private:
     std::uint8_t m_replyCode = 0;
     int m_length = 0;
     bool m_resyncAllowed = false;
-    bool m_retryDone = false;
+    std::uint32_t m_headersSeen = 0;
 };
 
 }  // namespace tarnel

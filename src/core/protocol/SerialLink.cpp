@@ -1,7 +1,7 @@
 #include "protocol/SerialLink.h"
 
-#include "device/Poller.h"
 #include "protocol/Frame.h"
+#include "ui/LinkCondition.h"
 
 namespace tarnel {
 
@@ -21,11 +21,13 @@ void SerialLink::reopen(LinkSpeed speed) {
 
 void SerialLink::openPort9600() {
     reopen(LinkSpeed::B9600);
-    if (!m_tmrPoll.isActive()) m_tmrPoll.start(Poller::kPollInterval);
+    if (!m_tmrPoll.isActive()) m_tmrPoll.start(kPollInterval);
 }
 
 void SerialLink::portOpenFailed(LinkSpeed speed, const PortOpenError& error) {
     if (speed != LinkSpeed::B9600) return;
+    m_state.portFailed = true;
+    showLinkCondition(m_state, m_model);
     m_model.setEnabled(Ctl::cmdSend, false);
     m_model.setEnabled(Ctl::cmdRefresh, false);
     m_model.setEnabled(Ctl::cmdCalibrate, false);
@@ -35,6 +37,12 @@ void SerialLink::portOpenFailed(LinkSpeed speed, const PortOpenError& error) {
                         portErrorMessage(error) +
                             "\nThe serial port may be in used by other application(s) or a "
                             "hardware conflict exists."});
+}
+
+void SerialLink::rearmFailureReport() {
+    m_failureReported = false;
+    m_state.portFailed = false;
+    showLinkCondition(m_state, m_model);
 }
 
 void SerialLink::send(std::uint8_t code, std::span<const std::uint8_t> params,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,6 +16,9 @@ namespace tarnel {
 // Opens the line at the three speeds and sends command frames with their check byte.
 class SerialLink {
 public:
+    // tmrPoll's interval, from OpenPort9600 on.
+    static constexpr std::chrono::milliseconds kPollInterval{300};
+
     SerialLink(PortIo& port, Timer& tmrPoll, ToolState& state, MainModel& model)
         : m_port(port), m_tmrPoll(tmrPoll), m_state(state), m_model(model) {}
 
@@ -28,7 +32,7 @@ public:
     // keeps retrying a port that is gone, only once.
     void portOpenFailed(LinkSpeed speed, const PortOpenError& error);
     // The technician chose a port, or the device answered: a new failure is news again.
-    void rearmFailureReport() { m_failureReported = false; }
+    void rearmFailureReport();
 
     // Sends one command frame; a threshold, when given, is set before sending.
     void send(std::uint8_t code, std::span<const std::uint8_t> params = {},

@@ -45,6 +45,7 @@ enum class Ctl : std::size_t {
     ProgressBar2,
     // menu
     mnuComSet,
+    mnuSettings,
     Count
 };
 

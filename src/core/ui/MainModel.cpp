@@ -1,19 +1,36 @@
 #include "ui/MainModel.h"
 
+#include <iterator>
 #include <utility>
 
 namespace tarnel {
 
+namespace {
+
+// In the order of Ctl: one name per control.
+constexpr std::string_view kControlNames[] = {
+    "cmdOpenHex", "lblHexFile",   "Label7_1",     "Label6_0",  "Label6_1",        "Label6_2",
+    "Label6_3",   "lblHexChk",    "Label7_0",     "Label6_4",  "Label6_5",        "Label6_6",
+    "Label6_7",   "Label6_8",     "Label10",      "Text4",     "cmdFlashRqt",     "Label8",
+    "lblDisplay", "ProgressBar1", "lblDeviceChk", "Label4_0",  "cmdConfig",       "cmdSend",
+    "cmdRefresh", "cmdCalibrate", "cmdApply",     "txtSerial", "lblUploadStatus", "ProgressBar2",
+    "mnuComSet",  "mnuSettings"};
+
+constexpr std::string_view nameAt(Ctl c) {
+    return kControlNames[static_cast<std::size_t>(c)];
+}
+
+static_assert(std::size(kControlNames) == kControlCount,
+              "every control of Ctl needs its name, and no name may be left over");
+static_assert(nameAt(Ctl::cmdOpenHex) == "cmdOpenHex" && nameAt(Ctl::Label7_0) == "Label7_0" &&
+                  nameAt(Ctl::lblDisplay) == "lblDisplay" &&
+                  nameAt(Ctl::cmdConfig) == "cmdConfig" && nameAt(Ctl::mnuComSet) == "mnuComSet",
+              "the names follow the order of Ctl");
+
+}  // namespace
+
 std::string_view controlName(Ctl c) {
-    static constexpr std::array<std::string_view, kControlCount> kNames = {
-        "cmdOpenHex",   "lblHexFile",  "Label7_1",  "Label6_0",        "Label6_1",
-        "Label6_2",     "Label6_3",    "lblHexChk", "Label7_0",        "Label6_4",
-        "Label6_5",     "Label6_6",    "Label6_7",  "Label6_8",        "Label10",
-        "Text4",        "cmdFlashRqt", "Label8",    "lblDisplay",      "ProgressBar1",
-        "lblDeviceChk", "Label4_0",    "cmdConfig", "cmdSend",         "cmdRefresh",
-        "cmdCalibrate", "cmdApply",    "txtSerial", "lblUploadStatus", "ProgressBar2",
-        "mnuComSet"};
-    return kNames[static_cast<std::size_t>(c)];
+    return nameAt(c);
 }
 
 void MainModel::changed(Ctl c) {

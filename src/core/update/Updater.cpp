@@ -1,11 +1,11 @@
 #include "update/Updater.h"
 
+#include <array>
+#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "device/Poller.h"
 #include "image/HexText.h"
 #include "protocol/Frame.h"
 #include "update/EraseMap.h"
@@ -16,36 +16,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long each command may wait for its reply.
-constexpr std::chrono::milliseconds kCommandGuard = 1500ms;  // programming mode, erase, bootstrap
-constexpr std::chrono::milliseconds kBlockGuard = 500ms;
-constexpr std::chrono::milliseconds kPageEndGuard = 2000ms;
-constexpr std::chrono::milliseconds kChecksumGuard = 3000ms;
-// The device finishes writing after the last command before it answers polls again.
+// The device finishes writing after the finish command before it answers polls again.
 constexpr std::chrono::milliseconds kProgrammedPause = 3000ms;
 constexpr std::chrono::milliseconds kRestartPause = 100ms;
 
 constexpr int kAckReplyLength = 6;
 constexpr int kChecksumReplyLength = 8;
 
-// updateStep: 1 programming mode sent, 2..7 erase block 1..6 sent, 7 programming, 8 verifying.
-constexpr int kStepIdle = 0;
-constexpr int kStepInit = 1;
-constexpr int kStepProgram = 7;
-constexpr int kStepVerify = 8;
-
-// guardCase: 0..3 the programming-mode chain, 5..9 erase block 2..6, 10 a block,
-// a page end or the bootstrap, 11 the checksum.
-constexpr int kGuardInitFirst = 0;
-constexpr int kGuardInitSecond = 1;
-constexpr int kGuardForcedStart = 2;
-constexpr int kGuardLastChance = 3;
-constexpr int kGuardEraseFirst = 5;
-constexpr int kGuardEraseLast = 9;
-constexpr int kGuardBlock = 10;
-constexpr int kGuardChecksum = 11;
-
-constexpr std::array<int, 6> kEraseProgress = {17, 34, 51, 68, 84, 100};
+constexpr int kEraseBlockCount = static_cast<int>(kEraseBlocks.size());
+constexpr std::array<int, kEraseBlockCount> kEraseProgress = {17, 34, 51, 68, 84, 100};
 
 // Block layout: 0 address high | 1 address low | 2 record type | 3.. data.
 constexpr std::size_t kTypeAt = 2;
@@ -67,9 +46,12 @@ constexpr std::string_view kEpromFailure =
 constexpr std::string_view kProgramFailed = "Program failed. Press 'Update' to re-program.";
 constexpr std::string_view kNotResponding =
     "Make sure the device is turned ON and connected to the ZIVeva port.";
+constexpr std::string_view kNotConfirmed =
+    "Programming could not be confirmed. Press 'Update' to re-program.";
 constexpr std::string_view kNoEntryCode =
     "The programming entry code is not set: add EntryCode= and its eight hexadecimal digits "
     "to Tarnel.ini in the program directory.";
+constexpr std::string_view kNotConfirmedPrefix = "Programming not confirmed: ";
 
 // A share of ProgressBar1; a scale of zero means there is nothing left to count.
 int progressOf(double done, double scale) {
@@ -78,6 +60,115 @@ int progressOf(double done, double scale) {
     if (!(share < 100.0)) return 100;
     return share <= 0.0 ? 0 : static_cast<int>(std::lround(share));
 }
+
+}  // namespace
+
+// One row per phase: the guard it arms, what its expiry does, and the texts of a retry and
+// a give-up ("#" stands for the erase block).
+struct UpdatePhaseRow {
+    enum class Expiry {
+        None,
+        // Programming mode and erase block 1: the command once more, then erase block 1 sent
+        // as if acknowledged, then that once more with the retry text, then give up.
+        EntryChain,
+        // The same command once more with the retry text; give up when that goes unanswered.
+        RepeatOnce,
+        // Ask for the checksum once more; then, with the retry text, take the bytes of a
+        // reply under way as the reply; give up when nothing more comes.
+        ChecksumChain,
+        // The finish went unanswered: back to polling all the same, unconfirmed.
+        FinishUnanswered,
+        // No identification within a round of the poll: the update is not confirmed.
+        NotConfirmed,
+    };
+
+    UpdatePhase phase;
+    std::chrono::milliseconds guard;
+    Expiry onExpiry;
+    std::string_view retryText;
+    std::string_view giveUpText;
+    std::string_view giveUpMessage;
+};
+
+namespace {
+
+using Row = UpdatePhaseRow;
+using P = UpdatePhase;
+using R = UpdatePhaseRow::Expiry;
+
+// The confirmation waits on the poll rather than on tmrGuard, so the pauses before it do not
+// count: a whole round of the three speeds, three polls at each (about 4.5 s with the
+// reopening pauses), and with no identification by the next tick the update is not
+// confirmed.
+constexpr int kConfirmTicks = 9;
+
+constexpr std::array kPhases = {
+    Row{P::Idle, 0ms, R::None, "", "", ""},
+    Row{P::ProgrammingMode, 1500ms, R::EntryChain, "Initialization Error!  Retry ...",
+        "Error: Device not responding", kNotResponding},
+    Row{P::FirstErase, 1500ms, R::EntryChain, "Initialization Error!  Retry ...",
+        "Error: Device not responding", kNotResponding},
+    Row{P::Erasing, 1500ms, R::RepeatOnce, "Chip Erase Error!  Retry ...",
+        "Error: Chip Erase Error (Block #)", kEpromFailure},
+    Row{P::Programming, 500ms, R::RepeatOnce, "Reconnecting ...", "Error: Chip Program Error",
+        kEpromFailure},
+    Row{P::PageEnd, 2000ms, R::RepeatOnce, "Reconnecting ...", "Error: Chip Program Error",
+        kEpromFailure},
+    // The expiry is the way on: the held-back region is sent as the repeat of this step.
+    Row{P::Bootstrap, 1500ms, R::RepeatOnce, "Reconnecting ...", "Error: Chip Program Error",
+        kEpromFailure},
+    Row{P::Verifying, 3000ms, R::ChecksumChain, "Checksum Reporting Error!  Retry ...",
+        "Error: Checksum Error", kProgramFailed},
+    Row{P::Finishing, 1500ms, R::FinishUnanswered, "", "", ""},
+    Row{P::Confirming, 0ms, R::NotConfirmed, "",
+        "Programming not confirmed: the validator does not answer", kNotConfirmed},
+    Row{P::Verified, 0ms, R::None, "", "", ""},
+};
+
+const Row& row(UpdatePhase phase) {
+    return kPhases[static_cast<std::size_t>(phase)];
+}
+
+constexpr bool rowsInOrder() {
+    for (std::size_t i = 0; i < kPhases.size(); ++i)
+        if (static_cast<std::size_t>(kPhases[i].phase) != i) return false;
+    return true;
+}
+static_assert(rowsInOrder() && kPhases.size() == static_cast<std::size_t>(P::Verified) + 1,
+              "one row per phase, in the order of UpdatePhase");
+
+// What each ending restores. Every ending stops tmrGuard, sets the mouse pointer back,
+// unlocks the Com menu and Load HEX file, and leaves the poll running.
+struct EndingRow {
+    UpdateOutcome outcome;
+    UpdatePhase phaseAfter;     // Verified once the checksum was judged, else Idle
+    std::uint32_t color;        // of lblDisplay
+    bool reopensAt9600;         // the confirmation has reopened already; a give-up leaves
+                                // the line to the poll's speed search
+    bool enablesDeviceButtons;  // cmdRefresh, cmdSend, cmdCalibrate; otherwise the next
+                                // identification reply gives them back
+};
+
+constexpr EndingRow kProgrammedEnding{.outcome = UpdateOutcome::Programmed,
+                                      .phaseAfter = P::Verified,
+                                      .color = kColorBlack,
+                                      .reopensAt9600 = false,
+                                      .enablesDeviceButtons = true};
+constexpr EndingRow kNotConfirmedEnding{.outcome = UpdateOutcome::NotConfirmed,
+                                        .phaseAfter = P::Verified,
+                                        .color = kColorLightRed,
+                                        .reopensAt9600 = false,
+                                        .enablesDeviceButtons = false};
+constexpr EndingRow kChecksumFailedEnding{.outcome = UpdateOutcome::Failed,
+                                          .phaseAfter = P::Verified,
+                                          .color = kColorLightRed,
+                                          .reopensAt9600 = true,
+                                          .enablesDeviceButtons = true};
+constexpr EndingRow kGaveUpEnding{.outcome = UpdateOutcome::Failed,
+                                  .phaseAfter = P::Idle,
+                                  .color = kColorLightRed,
+                                  .reopensAt9600 = false,
+                                  .enablesDeviceButtons = false};
 
 }  // namespace
 
@@ -128,12 +219,10 @@ void Updater::showBlockCaption(std::int32_t announced) {
 
 void Updater::sendProgramInit() {
     m_link.send(frame::kProgramInit, m_sessionCode, kAckReplyLength);
-    m_updateStep = kStepInit;
     m_nextBlock = 0;
     m_bank = 0;
     m_blocksSent = 0;
-    m_tmrGuard.start(kCommandGuard);
-    m_mainImageDone = false;
+    enter(UpdatePhase::ProgrammingMode);
 }
 
 // 0x14: bank, address high, address low.
@@ -174,41 +263,38 @@ void Updater::requestChecksum() {
     m_link.send(frame::kChecksum, {}, kChecksumReplyLength);
 }
 
-// Verification waits for the checksum reply under its own guard.
-void Updater::askForChecksum() {
-    requestChecksum();
-    m_guardCase = kGuardChecksum;
-    m_updateStep = kStepVerify;
-    m_tmrGuard.start(kChecksumGuard);
-}
-
 void Updater::sendFinish() {
     m_link.send(frame::kFinish, {}, kAckReplyLength);
 }
 
-// Goes on as if the programming-mode command had been acknowledged.
-void Updater::restartErase() {
-    m_updateStep = kStepInit;
-    m_mainImageDone = false;
-    m_rx.setReplyCode(frame::kAck);
-    m_link.port().pause(kRestartPause);
-    m_link.port().discardInput();
-    m_nextBlock = 0;
-    m_bank = 0;
-    step({}, true);
+// --- phases -----------------------------------------------------------------------------
+
+void Updater::enter(UpdatePhase phase) {
+    m_state.updatePhase = phase;
+    const auto guard = row(phase).guard;
+    if (guard > 0ms) m_tmrGuard.start(guard);
+}
+
+bool Updater::retryAvailable() const {
+    return !m_repeated || m_rx.headersSeen() != m_headersAtRepeat;
+}
+
+void Updater::markRepeated() {
+    m_repeated = true;
+    m_headersAtRepeat = m_rx.headersSeen();
 }
 
 // --- start ------------------------------------------------------------------------------
 
 void Updater::flashRequest() {
-    if (m_running) return;
+    if (running()) return;
     if (!m_entryCode) {
         m_model.messageBox({MsgIcon::Critical, MsgButtons::Ok, "Error", std::string(kNoEntryCode)});
         return;
     }
     if ((!isOribel() && !isSaldon()) || m_state.image.imageBlocks.empty()) return;
     m_sessionCode = *m_entryCode;
-    m_running = true;
+    m_family = *m_state.imagePanelFamily;
     m_eraseSent = false;
     m_state.lastUpdateOutcome = UpdateOutcome::None;
 
@@ -220,24 +306,20 @@ void Updater::flashRequest() {
     m_state.statusFlags |= status::kUpdateRunning | status::kDeviceMissing;
     // A Refresh or Calibrate reply that never came must not swallow the checksum reply.
     m_state.requestPending = false;
-    m_repeatUnanswered = false;
 
-    m_guardCase = kGuardInitFirst;
-    m_rx.setRetryDone(false);
-    m_rx.setResyncAllowed(true);
+    m_entryLevel = 0;
+    m_repeated = false;
+    m_rx.allowResyncOnce();
 
     const FirmwareImage& image = m_state.image;
     const std::int32_t heldBack = image.oribelBlockAfterC000 - image.oribelBlockC000;
     m_progressScale = static_cast<double>(image.imageBlockCount - heldBack) / 100.0;
 
-    m_model.setForeColor(Ctl::lblDisplay, kColorBlack);
-    setDisplay("Initializing ...");
-    m_model.setText(Ctl::lblDeviceChk, "");
-    m_model.setVisible(Ctl::lblDeviceChk, false);
+    showActivityOfThisUpdate();
 
     m_checksumRetried = false;
+    m_bootstrapSent = false;
     sendProgramInit();
-    m_bootstrapPhase = false;
 
     if (isOribel()) {
         m_link.openPort19200();
@@ -246,65 +328,112 @@ void Updater::flashRequest() {
     }
 }
 
-void Updater::leaveVerification() {
-    if (!m_running) m_updateStep = kStepIdle;
+// The activity line, progress bar and device checksum start afresh and speak of the unit
+// that answers now.
+void Updater::showActivityOfThisUpdate() {
+    m_model.setForeColor(Ctl::lblDisplay, kColorBlack);
+    setDisplay("Initializing ...");
+    m_model.setValue(Ctl::ProgressBar1, 0);
+    m_model.setText(Ctl::lblDeviceChk, "");
+    m_model.setVisible(Ctl::lblDeviceChk, false);
+    m_model.setVisible(Ctl::Label4_0, false);
+    m_activityShown = true;
+    m_activityUnit.reset();
+    // An EPROM-corrupted unit does not report its serial number.
+    if (m_state.linkFound && m_state.deviceHealth != DeviceHealth::EpromCorrupted)
+        m_activityUnit = m_state.deviceIdentity.serialNumber;
+}
+
+void Updater::clearActivity() {
+    m_activityShown = false;
+    m_activityUnit.reset();
+    m_model.setForeColor(Ctl::lblDisplay, kColorBlack);
+    setDisplay("");
+    m_model.setValue(Ctl::ProgressBar1, 0);
+    m_model.setText(Ctl::lblDeviceChk, "");
+    m_model.setVisible(Ctl::lblDeviceChk, false);
+    m_model.setVisible(Ctl::Label4_0, false);
 }
 
 // --- AdvanceUpdate ----------------------------------------------------------------------
 
 void Updater::advanceUpdate(std::span<const std::uint8_t> frame) {
     if (m_rx.replyCode() == frame::kIdentify) return;
-    const bool acknowledged = m_rx.replyCode() == frame::kAck;
-    if (m_updateStep >= kStepInit && m_updateStep <= kStepProgram) {
-        if (acknowledged) {
-            m_repeatUnanswered = false;
-        } else if (m_repeatUnanswered) {
-            // The reply header cleared retryDone, but this step has already been repeated.
-            m_rx.setRetryDone(true);
-        }
-    }
-    step(frame, acknowledged);
-}
-
-void Updater::step(std::span<const std::uint8_t> frame, bool acknowledged) {
-    if (m_updateStep < kStepInit || m_updateStep > kStepVerify) {
-        m_state.requestPending = false;
-        return;
-    }
-    if (m_updateStep == kStepVerify) {
-        verify(frame);
-        return;
+    const bool ack = m_rx.replyCode() == frame::kAck;
+    switch (phase()) {
+        case UpdatePhase::Idle:
+        case UpdatePhase::Bootstrap:
+        case UpdatePhase::Confirming:
+            // Not acted on: the bootstrap's acknowledge is not waited for, and the
+            // confirmation waits for an identification.
+            m_state.requestPending = false;
+            return;
+        case UpdatePhase::Verifying:
+        case UpdatePhase::Verified:
+            verify(frame);
+            return;
+        case UpdatePhase::Finishing:
+            finishAnswered(ack ? FinishReply::Acknowledged : FinishReply::Refused);
+            return;
+        case UpdatePhase::ProgrammingMode:
+        case UpdatePhase::FirstErase:
+        case UpdatePhase::Erasing:
+        case UpdatePhase::Programming:
+        case UpdatePhase::PageEnd:
+            break;
     }
 
     m_tmrGuard.stop();
-    if (!acknowledged) {
-        // Any other reply means the command was not taken: handle it like its time-out,
-        // so the update never waits without a timer.
-        m_state.requestPending = false;
-        expire();
+    if (ack) {
+        m_repeated = false;
+        acknowledged();
         return;
     }
-    if (m_updateStep > kStepInit) m_guardCase = m_updateStep + 3;
+    // Any other reply means the command was not taken: handle it like its time-out, so the
+    // update never waits without a timer. A refusal of a repeated command is no sign of a
+    // device that has come back.
+    if (m_repeated) m_headersAtRepeat = m_rx.headersSeen();
+    m_state.requestPending = false;
+    expire();
+}
 
-    if (m_updateStep < kStepProgram) {
-        eraseStep();
-    } else {
-        programStep();
+// The command of the phase was acknowledged: the next one goes out.
+void Updater::acknowledged() {
+    switch (phase()) {
+        case UpdatePhase::ProgrammingMode:
+            eraseStep(1);
+            return;
+        case UpdatePhase::FirstErase:
+            eraseStep(2);
+            return;
+        case UpdatePhase::Erasing:
+            if (m_eraseBlock < kEraseBlockCount) {
+                eraseStep(m_eraseBlock + 1);
+            } else {
+                programStep();
+            }
+            return;
+        case UpdatePhase::Programming:
+        case UpdatePhase::PageEnd:
+            programStep();
+            return;
+        default:
+            return;
     }
 }
 
-void Updater::eraseStep() {
-    const auto index = static_cast<std::size_t>(m_updateStep - kStepInit);
+void Updater::eraseStep(int block) {
+    const auto index = static_cast<std::size_t>(block - 1);
     sendEraseBlock(kEraseBlocks[index]);
-    m_tmrGuard.start(kCommandGuard);
-    if (m_updateStep == kStepInit) {
+    m_eraseBlock = block;
+    enter(block == 1 ? UpdatePhase::FirstErase : UpdatePhase::Erasing);
+    if (block == 1) {
         setDisplay("Erasing . . .");
         m_model.setBusyCursor(true);
         for (Ctl c : {Ctl::cmdRefresh, Ctl::cmdSend, Ctl::cmdCalibrate})
             m_model.setEnabled(c, false);
     }
     m_model.setValue(Ctl::ProgressBar1, kEraseProgress[index]);
-    ++m_updateStep;
 }
 
 void Updater::programStep() {
@@ -312,15 +441,14 @@ void Updater::programStep() {
     bool verifying = false;
 
     if (isSaldon()) {
-        if (!m_bootstrapPhase && isPageEnd(m_nextBlock)) {
+        if (!m_bootstrapSent && isPageEnd(m_nextBlock)) {
             // A page end is not a block of the image: no caption, no count.
             sendPageEnd();
-            m_tmrGuard.start(kPageEndGuard);
+            enter(UpdatePhase::PageEnd);
             ++m_nextBlock;
             return;
         }
-        if (m_bootstrapPhase) m_mainImageDone = true;
-        if (m_mainImageDone) {
+        if (m_bootstrapSent) {
             startVerification();
             verifying = true;
         } else {
@@ -328,7 +456,7 @@ void Updater::programStep() {
         }
     } else if (isOribel()) {
         const std::int32_t heldBack = image.oribelBlockAfterC000 - image.oribelBlockC000;
-        if (m_mainImageDone) {
+        if (m_bootstrapSent) {
             if (m_nextBlock < image.oribelBlockF600 - 1) {
                 setDisplay("Final Packaging . . .");
                 m_progressScale = static_cast<double>(heldBack) / 100.0;
@@ -359,12 +487,12 @@ void Updater::sendFromNextBlock() {
     bool afterSegment = false;
     for (;;) {
         if (!blockInRange(m_nextBlock)) {
-            giveUp("Error: Chip Program Error", kEpromFailure);
+            giveUp(row(UpdatePhase::Programming));
             return;
         }
-        if (afterSegment && isSaldon() && !m_bootstrapPhase && isPageEnd(m_nextBlock)) {
+        if (afterSegment && isSaldon() && !m_bootstrapSent && isPageEnd(m_nextBlock)) {
             sendPageEnd();
-            m_tmrGuard.start(kPageEndGuard);
+            enter(UpdatePhase::PageEnd);
             ++m_nextBlock;
             return;
         }
@@ -372,7 +500,7 @@ void Updater::sendFromNextBlock() {
         const int length = image.blockLength[k];
         const auto& block = image.imageBlocks[k];
         if (length < kHeadBytes || length > kMaxBlockLength) {
-            giveUp("Error: Chip Program Error", kEpromFailure);
+            giveUp(row(UpdatePhase::Programming));
             return;
         }
 
@@ -382,13 +510,13 @@ void Updater::sendFromNextBlock() {
                     blockAddress(m_nextBlock) >= kWindowStart)
                     m_bank = kBankOne;
                 sendProgramBlock(m_nextBlock);
-                m_tmrGuard.start(kBlockGuard);
+                enter(UpdatePhase::Programming);
                 ++m_nextBlock;
                 return;
 
             case kRecordSegment: {
                 if (length <= static_cast<int>(kSegmentAt)) {
-                    giveUp("Error: Chip Program Error", kEpromFailure);
+                    giveUp(row(UpdatePhase::Programming));
                     return;
                 }
                 const std::uint8_t segment = block[kSegmentAt];
@@ -416,33 +544,35 @@ void Updater::sendFromNextBlock() {
 
             case kRecordEnd:
                 // The bootstrap's acknowledge is not waited for: the guard's expiry goes on.
-                m_updateStep = kStepIdle;
                 m_nextBlock = image.oribelBlockC000 + 1;
                 m_bank = 0;
                 setDisplay("Updating Bootstrap . . .");
                 sendBootstrapUpdate();
-                m_bootstrapPhase = true;
-                m_mainImageDone = true;
-                m_tmrGuard.start(kCommandGuard);
+                m_bootstrapSent = true;
+                enter(UpdatePhase::Bootstrap);
                 return;
 
             default:
-                giveUp("Error: Chip Program Error", kEpromFailure);
+                giveUp(row(UpdatePhase::Programming));
                 return;
         }
     }
 }
 
-// --- verification -----------------------------------------------------------------------
+// --- verification, finish and confirmation ----------------------------------------------
 
 void Updater::startVerification() {
-    m_rx.setRetryDone(false);
-    m_repeatUnanswered = false;
+    m_repeated = false;
     m_model.setValue(Ctl::ProgressBar1, 100);
     setDisplay("Verifying . . .");
     m_model.setVisible(Ctl::lblDeviceChk, true);
     m_model.setVisible(Ctl::Label4_0, true);
     askForChecksum();
+}
+
+void Updater::askForChecksum() {
+    requestChecksum();
+    enter(UpdatePhase::Verifying);
 }
 
 // Checksum reply: bytes 5 and 6, high byte first. Its reply code is not checked.
@@ -451,146 +581,211 @@ void Updater::verify(std::span<const std::uint8_t> frame) {
     m_tmrGuard.stop();
     const std::uint8_t high = frame.size() > 5 ? frame[5] : 0;
     const std::uint8_t low = frame.size() > 6 ? frame[6] : 0;
-    m_deviceChecksum = high * 256 + low;
-    m_model.setText(Ctl::lblDeviceChk, checksumText(m_deviceChecksum));
+    const std::int32_t deviceChecksum = high * 256 + low;
+    m_model.setText(Ctl::lblDeviceChk, checksumText(deviceChecksum));
 
     if (m_state.requestPending) {
         m_state.requestPending = false;
         return;
     }
-    // Once the update has ended, later frames are only shown, never judged again.
-    if (!m_running) return;
+    // Once the checksum has been judged, later frames are only shown.
+    if (phase() != UpdatePhase::Verifying) return;
 
-    if (m_deviceChecksum != m_state.image.imageChecksum) {
-        if (!m_checksumRetried) {
-            m_checksumRetried = true;
-            askForChecksum();
-            return;
-        }
-        endVerification(false);
+    if (deviceChecksum == m_state.image.imageChecksum) {
+        startFinishing();
+    } else if (!m_checksumRetried) {
+        m_checksumRetried = true;
+        askForChecksum();
     } else {
-        endVerification(true);
+        finish(Ending::ChecksumFailed, "Device Checksum Error!", kProgramFailed);
     }
 }
 
-void Updater::endVerification(bool programmed) {
-    // The update is over before any message box can let other events in.
-    m_running = false;
-    m_state.lastUpdateOutcome = programmed ? UpdateOutcome::Programmed : UpdateOutcome::Failed;
-    if (programmed) {
-        setDisplay("Device Programmed Successfully");
-        sendFinish();
-        m_link.port().pause(kProgrammedPause);
-    } else {
-        m_model.setForeColor(Ctl::lblDisplay, kColorLightRed);
-        setDisplay("Device Checksum Error!");
-        m_model.messageBox(
-            {MsgIcon::Critical, MsgButtons::Ok, "Error", std::string(kProgramFailed)});
-    }
-    m_model.setBusyCursor(false);
-    for (Ctl c : {Ctl::cmdRefresh, Ctl::cmdSend, Ctl::cmdCalibrate}) m_model.setEnabled(c, true);
-    setPortControlsEnabled(true);
+void Updater::startFinishing() {
+    m_finishReply = FinishReply::Unanswered;
+    sendFinish();
+    enter(UpdatePhase::Finishing);
+}
+
+// Back at 9600 with polling on; the first identification then tells how the unit came out.
+void Updater::finishAnswered(FinishReply reply) {
+    m_tmrGuard.stop();
+    m_finishReply = reply;
+    if (reply == FinishReply::Acknowledged) m_link.port().pause(kProgrammedPause);
     m_link.openPort9600();
-    if (!m_tmrPoll.isActive()) m_tmrPoll.start(Poller::kPollInterval);
-    m_state.requestPending = false;
+    m_confirmTicks = 0;
+    enter(UpdatePhase::Confirming);
+}
+
+void Updater::pollTicked() {
+    if (phase() != UpdatePhase::Confirming) return;
+    if (++m_confirmTicks > kConfirmTicks) expire();
+}
+
+void Updater::identificationReply() {
+    if (phase() == UpdatePhase::Confirming) {
+        confirm();
+        return;
+    }
+    if (running() || !m_activityShown) return;
+    // Such a reply carries no serial number.
+    if (m_state.deviceHealth == DeviceHealth::EpromCorrupted) return;
+    if (m_activityUnit == m_state.deviceIdentity.serialNumber) return;
+    clearActivity();
+}
+
+// Programmed only when the finish was acknowledged and the unit now reports itself sound
+// and of the image's family.
+void Updater::confirm() {
+    std::string problem;
+    if (m_state.deviceHealth == DeviceHealth::EpromCorrupted) {
+        problem = std::string("the validator reports ") + healthText(m_state.deviceHealth);
+    } else {
+        m_activityUnit = m_state.deviceIdentity.serialNumber;
+        const Family reported = m_state.deviceFamily.value_or(Family::Unknown);
+        if (reported != m_family) {
+            problem = std::string("the validator reports ") + familyText(reported);
+        } else if (m_finishReply == FinishReply::Refused) {
+            problem = "the validator refused the finish command";
+        } else if (m_finishReply == FinishReply::Unanswered) {
+            problem = "the validator did not acknowledge the finish command";
+        }
+    }
+    if (problem.empty()) {
+        finish(Ending::Programmed, "Device Programmed Successfully", {});
+    } else {
+        finish(Ending::NotConfirmed, std::string(kNotConfirmedPrefix) + problem, kNotConfirmed);
+    }
 }
 
 // --- supervision ------------------------------------------------------------------------
 
 void Updater::guardExpired() {
-    if (!m_running) return;
+    if (!running()) return;
     expire();
 }
 
 void Updater::expire() {
-    switch (m_guardCase) {
-        case kGuardInitFirst:
-            m_guardCase = kGuardInitSecond;
-            sendProgramInit();
-            m_rx.setFrameStarted(false);
+    const Row& r = row(phase());
+    switch (r.onExpiry) {
+        case R::None:
             return;
 
-        case kGuardInitSecond:
-            m_guardCase = kGuardForcedStart;
-            restartErase();
+        case R::EntryChain:
+            expireEntryChain(r);
             return;
 
-        case kGuardForcedStart:
-            m_guardCase = kGuardLastChance;
-            restartErase();
-            if (m_running) setDisplay("Initialization Error!  Retry ...");
-            return;
-
-        case kGuardLastChance:
-            giveUp("Error: Device not responding", kNotResponding);
-            return;
-
-        case kGuardBlock:
-            setDisplay("Reconnecting ...");
-            if (!m_rx.retryDone()) {
-                m_rx.setRetryDone(true);
-                m_repeatUnanswered = true;
-                m_updateStep = kStepProgram;
-                --m_nextBlock;
-                step({}, true);
+        case R::RepeatOnce:
+            setDisplay(r.retryText);
+            if (!retryAvailable()) {
+                giveUp(r);
+                return;
+            }
+            markRepeated();
+            m_tmrGuard.stop();
+            if (phase() == UpdatePhase::Erasing) {
+                eraseStep(m_eraseBlock);
             } else {
-                giveUp("Error: Chip Program Error", kEpromFailure);
+                // The unacknowledged block again; after the bootstrap, the way on.
+                --m_nextBlock;
+                programStep();
             }
             return;
 
-        case kGuardChecksum:
+        case R::ChecksumChain:
             if (!m_checksumRetried) {
                 m_checksumRetried = true;
                 askForChecksum();
                 return;
             }
-            setDisplay("Checksum Reporting Error!  Retry ...");
-            if (!m_rx.retryDone()) {
-                m_rx.setRetryDone(true);
-                m_updateStep = kStepVerify;
-                // Bytes that arrived without completing a frame are taken as the reply;
-                // with none the timer keeps running.
-                if (m_rx.replyCode() != frame::kIdentify && m_rx.buffer().size() >= 2) {
-                    const std::vector<std::uint8_t> held = m_rx.buffer();
-                    m_rx.clear();
-                    verify(held);
-                }
-            } else {
-                giveUp("Error: Checksum Error", kProgramFailed);
+            setDisplay(r.retryText);
+            if (!retryAvailable()) {
+                giveUp(r);
+                return;
+            }
+            markRepeated();
+            // Bytes that arrived without completing a frame are taken as the reply; with
+            // none the timer keeps running.
+            if (m_rx.replyCode() != frame::kIdentify && m_rx.buffer().size() >= 2) {
+                const std::vector<std::uint8_t> held = m_rx.buffer();
+                m_rx.clear();
+                verify(held);
             }
             return;
 
-        default:
-            if (m_guardCase >= kGuardEraseFirst && m_guardCase <= kGuardEraseLast) {
-                setDisplay("Chip Erase Error!  Retry ...");
-                if (!m_rx.retryDone()) {
-                    m_rx.setRetryDone(true);
-                    m_repeatUnanswered = true;
-                    m_updateStep = m_guardCase - 3;
-                    step({}, true);
-                } else {
-                    giveUp(
-                        "Error: Chip Erase Error (Block " + std::to_string(m_guardCase - 3) + ")",
-                        kEpromFailure);
-                }
-            }
+        case R::FinishUnanswered:
+            finishAnswered(FinishReply::Unanswered);
+            return;
+
+        case R::NotConfirmed:
+            finish(Ending::NotConfirmed, r.giveUpText, r.giveUpMessage);
             return;
     }
 }
 
-void Updater::giveUp(std::string_view text, std::string_view message) {
+void Updater::expireEntryChain(const Row& r) {
+    switch (m_entryLevel) {
+        case 0:
+            m_entryLevel = 1;
+            sendProgramInit();
+            m_rx.clear();  // a half-received reply is dropped
+            return;
+        case 1:
+            m_entryLevel = 2;
+            restartErase();
+            return;
+        case 2:
+            m_entryLevel = 3;
+            restartErase();
+            setDisplay(r.retryText);
+            return;
+        default:
+            giveUp(r);
+            return;
+    }
+}
+
+// Goes on as if the programming-mode command had been acknowledged.
+void Updater::restartErase() {
+    m_rx.setReplyCode(frame::kAck);
+    m_link.port().pause(kRestartPause);
+    m_link.port().discardInput();
+    m_nextBlock = 0;
+    m_bank = 0;
     m_tmrGuard.stop();
-    m_model.setForeColor(Ctl::lblDisplay, kColorLightRed);
+    eraseStep(1);
+}
+
+void Updater::giveUp(const Row& r) {
+    std::string text(r.giveUpText);
+    if (const auto at = text.find('#'); at != std::string::npos)
+        text.replace(at, 1, std::to_string(m_eraseBlock));
+    finish(Ending::GaveUp, text, r.giveUpMessage);
+}
+
+// Every ending comes here. What each one restores is its row in the table above.
+void Updater::finish(Ending ending, std::string_view text, std::string_view message) {
+    const EndingRow& e = ending == Ending::Programmed       ? kProgrammedEnding
+                         : ending == Ending::NotConfirmed   ? kNotConfirmedEnding
+                         : ending == Ending::ChecksumFailed ? kChecksumFailedEnding
+                                                            : kGaveUpEnding;
+    m_tmrGuard.stop();
+    // The update is over before a message box can let other events in.
+    m_state.updatePhase = e.phaseAfter;
+    m_state.lastUpdateOutcome = e.outcome;
+    m_model.setForeColor(Ctl::lblDisplay, e.color);
     setDisplay(text);
-    // The update is over before the message box can let other events in.
-    m_guardCase = kGuardInitFirst;
-    m_updateStep = kStepIdle;
-    m_running = false;
-    m_state.lastUpdateOutcome = UpdateOutcome::Failed;
-    m_model.messageBox({MsgIcon::Critical, MsgButtons::Ok, "Error", std::string(message)});
+    if (!message.empty())
+        m_model.messageBox({MsgIcon::Critical, MsgButtons::Ok, "Error", std::string(message)});
     m_model.setBusyCursor(false);
-    if (!m_tmrPoll.isActive()) m_tmrPoll.start(Poller::kPollInterval);
+    if (e.enablesDeviceButtons) {
+        for (Ctl c : {Ctl::cmdRefresh, Ctl::cmdSend, Ctl::cmdCalibrate})
+            m_model.setEnabled(c, true);
+    }
     setPortControlsEnabled(true);
+    if (e.reopensAt9600) m_link.openPort9600();
+    if (!m_tmrPoll.isActive()) m_tmrPoll.start(SerialLink::kPollInterval);
+    m_state.requestPending = false;
 }
 
 }  // namespace tarnel

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "ToolState.h"
+#include "ui/MainModel.h"
+
+namespace tarnel {
+
+// Factory mode and the main-window controls only it shows (the Settings menu); every other
+// mode hides them. The technician code rules switch it; start-up leaves it off.
+void setFactoryMode(ToolState& state, MainModel& model, bool factory);
+
+}  // namespace tarnel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+
+class QPushButton;
+
+// The main window's client area: the content keeps the size it is laid out for and moves by
+// whole scroll units of 600 twips; a corner button between the two bars jumps to the far
+// corner. The window snaps its size to the same units through its size-increment hints.
+class MainScrollArea : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit MainScrollArea(QWidget* content, QWidget* parent = nullptr);
+
+    [[nodiscard]] QWidget* content() const { return m_content; }
+    [[nodiscard]] QPushButton* cornerButton() const { return m_cmdCorner; }
+    // One scroll unit on the screen.
+    [[nodiscard]] static int stepPixels();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void updateBars();
+    void placeContent();
+    void snapWindow();
+    void cmdCornerClick();
+
+    QPointer<QWidget> m_content;
+    QPushButton* m_cmdCorner = nullptr;
+    bool m_updating = false;
+};
