@@ -86,7 +86,7 @@ private slots:
         QVERIFY(sim.ready());
         copyPictures(sim);
         const QString tracePath = sim.filePath(QStringLiteral("trace.txt"));
-        tarnel::TraceFile traceFile;  // outlives the window, which writes to it
+        tarnel::TraceFile traceFile;  // outlives the window that writes it
         QVERIFY(!traceFile.open(tracePath.toStdString(), {}));
         FrmMain w(sim.home());
         w.host().setTrace(&traceFile);
