@@ -62,8 +62,6 @@ FrmMain::FrmMain(const QString& programDir, QWidget* parent) : QMainWindow(paren
     right->addStretch(1);
     columns->addLayout(right, 1);
 
-    setCentralWidget(new MainScrollArea(central));
-
     m_host = new ToolHost(m_model, programDir, this);
     m_panel = &m_host->tool().configPanel();
     m_panelView->attach(*m_panel);
@@ -73,6 +71,9 @@ FrmMain::FrmMain(const QString& programDir, QWidget* parent) : QMainWindow(paren
     // Show every state the tool set before the window existed.
     for (std::size_t i = 0; i < tarnel::kControlCount; ++i)
         controlChanged(static_cast<Ctl>(i), m_model.state(static_cast<Ctl>(i)));
+    // Scrolled only now: the area measures the content as it first shows (the panel closed),
+    // not with every control it hides before the window is shown.
+    setCentralWidget(new MainScrollArea(central));
     qApp->installEventFilter(this);
     move(0, 0);
     // The client area the window is laid out for, below the menu bar.
