@@ -61,7 +61,10 @@ public:
     }
 
     // cmdFlashRqt_Click.
-    void flashRequest() { m_updater.flashRequest(); }
+    // Refused while a configuration upload waits for the device: both need the port.
+    void flashRequest() {
+        if (!m_upload.running()) m_updater.flashRequest();
+    }
     // An update runs: nothing else may talk to the port.
     [[nodiscard]] bool updating() const { return m_updater.running(); }
     // The last update has sent an erase: the validator no longer holds a whole image.

@@ -383,6 +383,7 @@ TEST_F(ConfigUploadTest, TheUploadResetsTheReceivePathAndAPendingRequest) {
 TEST_F(ConfigUploadTest, TheComMenuIsRefusedWhileAnUploadWaits) {
     openFromDevice();
     upload().send();
+    EXPECT_FALSE(model.enabled(Ctl::mnuComSet));
     port.clearCalls();
     tool->selectComPort(3);
     EXPECT_EQ(state().comPort, 1);
