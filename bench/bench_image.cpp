@@ -1,5 +1,6 @@
-// Load and analysis time of the two largest images a technician loads: a full 128 KiB ORIBEL
-// file with every line present and a four-bank SALDON combined build (16,388 lines).
+// Load time (file check, analysis, delivery check) of the two largest images a technician loads: a
+// full 128 KiB ORIBEL file with every line present and a four-bank SALDON combined build (16,388
+// lines).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "image/FirmwareImage.h"
 #include "image/HexFileBuilder.h"
 #include "image/HexLoader.h"
+#include "update/FirmwareLoad.h"
 
 namespace {
 
@@ -75,7 +77,7 @@ void loadBenchmark(benchmark::State& state, const std::string& text) {
     std::int32_t checksum = 0;
     for (auto _ : state) {
         tarnel::FirmwareImage image;
-        const auto outcome = tarnel::loadHexImage(text, image);
+        const auto outcome = tarnel::loadFirmwareImage(text, image);
         if (!outcome.identified()) {
             state.SkipWithError(outcome.message.c_str());
             break;
@@ -104,7 +106,7 @@ void BM_LoadSaldonCombinedWithProgress(benchmark::State& state) {
     int calls = 0;
     for (auto _ : state) {
         tarnel::FirmwareImage image;
-        const auto outcome = tarnel::loadHexImage(
+        const auto outcome = tarnel::loadFirmwareImage(
             text, image, [&](tarnel::LoadPhase, int percent) { calls += percent >= 0; });
         benchmark::DoNotOptimize(outcome);
     }

@@ -179,9 +179,23 @@ int runFlash(const DeviceOptions& options) {
     }
     const TraceWarning traceWarning(trace, options.trace);
     auto host = std::make_unique<ToolHost>(model, programDir(options));
+    tarnel::Tool& tool = host->tool();
+    // The image is read and checked before the port is opened: a refused file never
+    // reaches the validator.
+    const std::string& file = options.file;
+    const auto outcome = tool.loadHexImage(file);
+    if (!outcome.identified()) {
+        if (outcome.status == tarnel::HexLoadOutcome::Status::UnknownFamily) {
+            std::fprintf(stderr, "%s: the image's family is UNKNOWN: %s\n", file.c_str(),
+                         outcome.message.c_str());
+        } else {
+            std::fprintf(stderr, "%s: HEX file not loaded: %s\n", file.c_str(),
+                         outcome.message.c_str());
+        }
+        return kExitBadFile;
+    }
     if (!options.device.empty()) host->setFixedDevice(QString::fromStdString(options.device));
     host->setTrace(&trace);
-    tarnel::Tool& tool = host->tool();
     tool.start(options.portNumber);
 
     // After a stop signal nothing more is sent: the port closes (which gives the line its
@@ -194,16 +208,6 @@ int runFlash(const DeviceOptions& options) {
                             : "interrupted: nothing was erased");
         return InterruptWatch::kExitCode;
     };
-
-    const std::string& file = options.file;
-    const auto outcome = tool.loadHexImage(file);
-    if (!outcome.identified()) {
-        std::fprintf(stderr, "%s: %s\n", file.c_str(),
-                     outcome.status == tarnel::HexLoadOutcome::Status::UnknownFamily
-                         ? "the image's family is UNKNOWN"
-                         : model.text(Ctl::lblDisplay).c_str());
-        return kExitBadFile;
-    }
 
     if (portFailed(*host)) return kExitFailed;
     if (!waitForDevice(host->tool(), interrupt, static_cast<int>(options.timeout.count()))) {

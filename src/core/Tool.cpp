@@ -22,6 +22,8 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
       m_upload(m_link, m_rx, m_updater, m_config, tmrPoll, m_state, model),
       m_workingDirectory(m_settings, m_state, m_programDir) {
     m_poller.setUploadWatch(&m_upload);
+    // No image until one is loaded, whether before or after start().
+    m_state.statusFlags |= status::kNoImageLoaded;
     m_model.setText(Ctl::Label7_0, "DISCONNECTED");
     m_model.setText(Ctl::Label7_1, "^ Click to load Software");
     for (Ctl c : {Ctl::cmdFlashRqt, Ctl::Label8, Ctl::cmdSend, Ctl::cmdRefresh, Ctl::cmdCalibrate,
@@ -29,12 +31,12 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
         m_model.setEnabled(c, false);
     m_model.setVisible(Ctl::lblDeviceChk, false);
     m_model.setVisible(Ctl::Label4_0, false);
+    m_model.setVisible(Ctl::lblHexError, false);
     tarnel::setFactoryMode(m_state, m_model, false);
 }
 
 void Tool::start(std::optional<int> comPort) {
     m_state.comPort = comPort ? *comPort : m_settings.readComPort();
-    m_state.statusFlags |= status::kNoImageLoaded;
     m_updater.setEntryCode(readEntryCode(m_programDir));
     m_link.openPort9600();
 }

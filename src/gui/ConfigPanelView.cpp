@@ -73,6 +73,12 @@ ConfigPanelView::ConfigPanelView(const AreaControls& area, QWidget* parent) : QW
     pv->addWidget(buildConfigurationPage());
     pv->addWidget(buildAdvancedPage());
     v->addWidget(pages);
+
+    // The panel starts closed, so the window's first layout already has it folded away.
+    for (QWidget* part :
+         {widget(Pc::ConfigFrame), widget(Pc::cmdDefault), widget(Pc::cmdConfigClose),
+          static_cast<QWidget*>(m_tbsOptions), static_cast<QWidget*>(pages)})
+        part->hide();
 }
 
 // ---- building ----

@@ -130,6 +130,9 @@ QWidget* FrmMain::buildSoftwarePanel() {
     file->setWordWrap(true);
     file->setStyleSheet(QStringLiteral("font-size:9pt;"));
     v->addWidget(file);
+    auto* error = label(Ctl::lblHexError);
+    error->setWordWrap(true);
+    v->addWidget(error);
     auto* status = label(Ctl::Label7_1);
     status->setStyleSheet(QStringLiteral("font-weight:bold;"));
     v->addWidget(status);
@@ -325,7 +328,7 @@ void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
     w->setVisible(state.visible);
     if (auto* l = qobject_cast<QLabel*>(w); l && c != Ctl::Label8) {
         l->setText(utf8(state.text));
-        if (c == Ctl::lblDisplay) {
+        if (c == Ctl::lblDisplay || c == Ctl::lblHexError) {
             QPalette p = l->palette();
             p.setColor(QPalette::WindowText, fromBgr(state.foreColor));
             l->setPalette(p);

@@ -127,7 +127,7 @@ TEST(HexSplit, AColonWithinThreeCharactersOfTheLastFails) {
 
 TEST(HexLoad, LineEndsAndRecordChecksumsDoNotChangeTheImage) {
     FirmwareImage reference;
-    ASSERT_TRUE(loadHexImage(smallOribel(), reference).identified());
+    ASSERT_TRUE(analyseHexImage(smallOribel(), reference).identified());
     const ImageSummary expected = summarise(reference);
 
     std::string noFinalLineEnd = smallOribel();
@@ -139,7 +139,7 @@ TEST(HexLoad, LineEndsAndRecordChecksumsDoNotChangeTheImage) {
     }
     for (const std::string& text : {smallOribel("\n"), noFinalLineEnd, wrongChecksums}) {
         FirmwareImage image;
-        ASSERT_TRUE(loadHexImage(text, image).identified());
+        ASSERT_TRUE(analyseHexImage(text, image).identified());
         EXPECT_EQ(summarise(image), expected);
     }
 }
@@ -174,7 +174,7 @@ TEST(HexLoad, FamilyComesFromTheFirstNonBlankRecordAt4000) {
     };
     for (const auto& c : cases) {
         FirmwareImage image;
-        const auto outcome = loadHexImage(c.text, image);
+        const auto outcome = analyseHexImage(c.text, image);
         EXPECT_EQ(outcome.status, c.status) << c.name;
         EXPECT_EQ(image.family, c.family) << c.name;
     }
@@ -185,7 +185,7 @@ TEST(HexLoad, IdentityComesFromBlockZeroUntrimmed) {
     const Bytes id = identity(0x01, 0x42, "EURO \xE9    ", "SOFT      ", "1.0 ");
     file.data(0x4000, std::span(id).first(16)).data(0x4010, std::span(id).subspan(16)).end();
     FirmwareImage image;
-    ASSERT_TRUE(loadHexImage(file.text(), image).identified());
+    ASSERT_TRUE(analyseHexImage(file.text(), image).identified());
     EXPECT_EQ(image.country, "EURO \xE9    ");
     EXPECT_EQ(image.software, "SOFT      ");
     EXPECT_EQ(image.version, "1.0 ");
@@ -194,9 +194,9 @@ TEST(HexLoad, IdentityComesFromBlockZeroUntrimmed) {
 
 TEST(HexLoad, AnUnknownFamilyLeavesThePreviousImage) {
     FirmwareImage image;
-    ASSERT_TRUE(loadHexImage(smallOribel(), image).identified());
+    ASSERT_TRUE(analyseHexImage(smallOribel(), image).identified());
     const ImageSummary before = summarise(image);
-    const auto outcome = loadHexImage(HexFileBuilder().data(0x4000, {0x03}).end().text(), image);
+    const auto outcome = analyseHexImage(HexFileBuilder().data(0x4000, {0x03}).end().text(), image);
     EXPECT_EQ(outcome.status, Status::UnknownFamily);
     EXPECT_NE(outcome.message.find("03"), std::string::npos);
     EXPECT_EQ(summarise(image), before);
@@ -273,10 +273,10 @@ TEST(HexLoad, EveryBrokenFileFailsWithAMessageAndKeepsTheImage) {
          "more than 131072 bytes", -1},
     };
     FirmwareImage image;
-    ASSERT_TRUE(loadHexImage(smallOribel(), image).identified());
+    ASSERT_TRUE(analyseHexImage(smallOribel(), image).identified());
     const ImageSummary before = summarise(image);
     for (const auto& c : cases) {
-        const auto outcome = loadHexImage(c.text, image);
+        const auto outcome = analyseHexImage(c.text, image);
         EXPECT_EQ(outcome.status, Status::Failed) << c.name;
         EXPECT_NE(outcome.message.find(c.message), std::string::npos)
             << c.name << ": " << outcome.message;
@@ -296,8 +296,8 @@ TEST(HexLoad, HoldsAtMost50001Records) {
         return file.text();
     };
     FirmwareImage image;
-    EXPECT_TRUE(loadHexImage(fileOf(50001), image).identified());
-    const auto outcome = loadHexImage(fileOf(50002), image);
+    EXPECT_TRUE(analyseHexImage(fileOf(50001), image).identified());
+    const auto outcome = analyseHexImage(fileOf(50002), image);
     EXPECT_EQ(outcome.status, Status::Failed);
     EXPECT_EQ(outcome.message, "The file holds more than 50001 records");
 }
@@ -307,7 +307,7 @@ TEST(HexLoad, ABadRecordAfterAnUnknownFamilyIsNeverRead) {
     // after it is converted.
     const std::string text = HexFileBuilder().data(0x4000, {0x07}).line(":10500000zz").end().text();
     FirmwareImage image;
-    EXPECT_EQ(loadHexImage(text, image).status, Status::UnknownFamily);
+    EXPECT_EQ(analyseHexImage(text, image).status, Status::UnknownFamily);
 }
 
 TEST(HexLoad, ProgressRisesPerPhaseAndEndsAt100) {
@@ -319,7 +319,7 @@ TEST(HexLoad, ProgressRisesPerPhaseAndEndsAt100) {
     file.end();
     std::vector<std::pair<LoadPhase, int>> calls;
     FirmwareImage image;
-    ASSERT_TRUE(loadHexImage(file.text(), image, [&](LoadPhase phase, int percent) {
+    ASSERT_TRUE(analyseHexImage(file.text(), image, [&](LoadPhase phase, int percent) {
                     calls.emplace_back(phase, percent);
                 }).identified());
     ASSERT_FALSE(calls.empty());
@@ -351,9 +351,9 @@ TEST(HexLoad, EachLoadStartsFromEmptyTables) {
     oribel.data(0xBFF0, counting(1, 16)).data(0xC000, counting(2, 16)).end();
 
     FirmwareImage image;
-    ASSERT_TRUE(loadHexImage(saldon.text(), image).identified());
+    ASSERT_TRUE(analyseHexImage(saldon.text(), image).identified());
     ASSERT_GT(image.lastBlockWritten, 10);
-    ASSERT_TRUE(loadHexImage(oribel.text(), image).identified());
+    ASSERT_TRUE(analyseHexImage(oribel.text(), image).identified());
     EXPECT_GT(image.oribelBlockC000, 0);
     for (int k = image.lastBlockWritten + 1; k < FirmwareImage::kMaxBlocks; ++k) {
         ASSERT_EQ(image.blockLength[static_cast<std::size_t>(k)], 0) << k;
@@ -361,7 +361,7 @@ TEST(HexLoad, EachLoadStartsFromEmptyTables) {
     for (int k = 0; k < FirmwareImage::kMaxBlocks; ++k)
         ASSERT_FALSE(image.blockIsPageEnd[static_cast<std::size_t>(k)]);
 
-    ASSERT_TRUE(loadHexImage(saldon.text(), image).identified());
+    ASSERT_TRUE(analyseHexImage(saldon.text(), image).identified());
     EXPECT_EQ(image.oribelBlockC000, 0);
     EXPECT_EQ(image.oribelBlockAfterC000, 0);
     EXPECT_EQ(image.oribelBlockF600, 0);
@@ -378,7 +378,7 @@ TEST(HexLoad, MangledFilesNeverCrashOrChangeTheImageOnFailure) {
     const std::string alphabet = ":0123456789ABCDEFaf\r\n \xFF";
     std::mt19937 rng(20240611);
     FirmwareImage image;
-    ASSERT_TRUE(loadHexImage(base, image).identified());
+    ASSERT_TRUE(analyseHexImage(base, image).identified());
     for (int round = 0; round < 2000; ++round) {
         std::string text = round % 2 == 0 ? base : saldon;
         const int edits = 1 + static_cast<int>(rng() % 6);
@@ -400,7 +400,7 @@ TEST(HexLoad, MangledFilesNeverCrashOrChangeTheImageOnFailure) {
             }
         }
         const ImageSummary before = summarise(image);
-        const auto outcome = loadHexImage(text, image);
+        const auto outcome = analyseHexImage(text, image);
         if (outcome.status != Status::Identified) {
             ASSERT_EQ(summarise(image), before) << text;
             if (outcome.status == Status::Failed) {

@@ -134,7 +134,7 @@ TEST(ImageChecksumOracle, OribelChecksumMatchesTheErasedFilledImageOfSrecCat) {
         ASSERT_EQ(binary->size(), 0x20000u);
 
         FirmwareImage image;
-        const auto outcome = loadHexImage(text, image);
+        const auto outcome = analyseHexImage(text, image);
         ASSERT_TRUE(outcome.identified()) << outcome.message;
         EXPECT_EQ(image.family, Family::Oribel);
         EXPECT_EQ(image.imageChecksum, sum16(*binary)) << "seed " << seed;
@@ -163,7 +163,7 @@ TEST(ImageChecksumOracle, ShippedSamplesLoadAndAgreeWithSrecCat) {
         const std::string text = readFile(path);
         ASSERT_FALSE(text.empty()) << path;
         FirmwareImage image;
-        const auto outcome = loadHexImage(text, image);
+        const auto outcome = analyseHexImage(text, image);
         ASSERT_TRUE(outcome.identified()) << s.file << ": " << outcome.message;
         EXPECT_EQ(image.family, s.family) << s.file;
         EXPECT_EQ(image.imageIdCode, 0) << s.file;

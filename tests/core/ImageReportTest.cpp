@@ -21,8 +21,8 @@ TEST(ImageReport, JsonStringsEscapeControlsAndCarryLatin1AsUtf8) {
 // mostly zero bytes, and block 1 is the page end.
 FirmwareImage tinySaldon() {
     FirmwareImage image;
-    EXPECT_TRUE(
-        loadHexImage(HexFileBuilder().data(0x4000, {0x02, 'A'}).end().text(), image).identified());
+    EXPECT_TRUE(analyseHexImage(HexFileBuilder().data(0x4000, {0x02, 'A'}).end().text(), image)
+                    .identified());
     return image;
 }
 

@@ -226,7 +226,7 @@ TEST(SaldonImage, ABankStartingInsideThePreviousPageRunsIntoOneBlockUntilItFails
     for (int k = 0; k < 16; ++k) file.data(static_cast<std::uint16_t>(0x4100 + 16 * k), line16(4));
     file.end();
     FirmwareImage image;
-    const auto outcome = loadHexImage(file.text(), image);
+    const auto outcome = analyseHexImage(file.text(), image);
     EXPECT_EQ(outcome.status, HexLoadOutcome::Status::Failed);
     EXPECT_EQ(outcome.recordIndex, 25);
     EXPECT_NE(outcome.message.find("longer than 255 bytes"), std::string::npos);

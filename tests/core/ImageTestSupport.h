@@ -21,7 +21,7 @@ inline std::vector<std::uint8_t> line16(std::uint8_t first) {
 // Loads a file that must be identified as the given family.
 inline FirmwareImage loadAs(Family family, const std::string& text) {
     FirmwareImage image;
-    const auto outcome = loadHexImage(text, image);
+    const auto outcome = analyseHexImage(text, image);
     EXPECT_TRUE(outcome.identified()) << outcome.message;
     EXPECT_EQ(image.family, family);
     return image;

@@ -58,8 +58,11 @@ struct PollFixture : ::testing::Test {
         Bytes head(16, 0), idLine(16, 0);
         head[0] = family;
         idLine[9] = code;  // byte 25 of the first block
-        dir.write("image.hex",
-                  HexFileBuilder().data(0x4000, head).data(0x4010, idLine).end().text());
+        HexFileBuilder file;
+        file.data(0x4000, head).data(0x4010, idLine);
+        // The rest of the first 128-byte page, which a SALDON update writes whole.
+        for (std::uint16_t at = 0x4020; at < 0x4080; at += 16) file.data(at, Bytes(16, 0));
+        dir.write("image.hex", file.end().text());
         return tool->loadHexImage(dir.path() / "image.hex");
     }
     [[nodiscard]] const std::string& text(Ctl c) const { return model.text(c); }

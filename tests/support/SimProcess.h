@@ -14,8 +14,11 @@
 // directory whose ports.ini maps port 1 to it. Stopped (and its dump written) on destruction.
 class SimProcess {
 public:
-    // "@HOME@" in an argument stands for the simulator's own directory.
-    explicit SimProcess(QStringList args) {
+    // "@HOME@" in an argument stands for the simulator's own directory. With keepLog the
+    // simulator logs every frame it receives (--verbose) into log() instead of the test's
+    // output.
+    explicit SimProcess(QStringList args, bool keepLog = false) {
+        if (keepLog) args.prepend(QStringLiteral("--verbose"));
         args.replaceInStrings(QStringLiteral("@HOME@"), m_dir.path());
         m_linkPath = m_dir.filePath(QStringLiteral("validator"));
         QFile ports(m_dir.filePath(QStringLiteral("ports.ini")));
@@ -24,7 +27,11 @@ public:
         QFile::copy(QStringLiteral(TARNEL_BIN_DIR "/Tarnel.ini"), m_dir.filePath("Tarnel.ini"));
         m_process.setProgram(QStringLiteral(TARNEL_BIN_DIR "/tarnel-sim"));
         m_process.setArguments(QStringList{QStringLiteral("--link"), m_linkPath} + args);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (keepLog) {
+            m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("sim.log")));
+        } else {
+            m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        }
         // A test that dies must not leave the simulator holding the runner's output pipe.
         m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start();
@@ -45,6 +52,11 @@ public:
     [[nodiscard]] QString linkPath() const { return m_linkPath; }
     [[nodiscard]] QString home() const { return m_dir.path(); }
     [[nodiscard]] QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    // What the simulator logged so far (keepLog only).
+    [[nodiscard]] QString log() const {
+        QFile f(m_dir.filePath(QStringLiteral("sim.log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
 
 private:
     QTemporaryDir m_dir;

@@ -13,6 +13,7 @@ BlockImageWriter::BlockImageWriter(FirmwareImage& image) : m_image(image) {
     m_image.imageBlocks.assign(FirmwareImage::kMaxBlocks, FirmwareImage::Block{});
     m_image.blockLength.assign(FirmwareImage::kMaxBlocks, 0);
     m_image.blockIsPageEnd.assign(FirmwareImage::kMaxBlocks, false);
+    m_image.blockRecord.assign(FirmwareImage::kMaxBlocks, -1);
     m_image.lastBlockWritten = -1;
 }
 
@@ -48,6 +49,7 @@ LoadStep BlockImageWriter::appendRecord(int block, bool opensBlock, const Decode
         bytes[0] = static_cast<std::uint8_t>(record.address >> 8);
         bytes[1] = static_cast<std::uint8_t>(record.address & 0xFF);
         bytes[2] = record.type;
+        m_image.blockRecord[static_cast<std::size_t>(block)] = recordIndex;
     }
     std::copy(data.begin(), data.end(), bytes.begin() + start);
     m_blockFill = static_cast<std::int32_t>(fill);
@@ -63,6 +65,7 @@ LoadStep BlockImageWriter::writeBlankPage(int block, std::uint16_t pageEnd, int 
     bytes[1] = static_cast<std::uint8_t>(pageEnd & 0xFF);
     bytes[2] = 0x00;
     bytes[3] = 0xFF;
+    m_image.blockRecord[static_cast<std::size_t>(block)] = recordIndex;
     m_blockFill = 0;
     m_image.blockLength[static_cast<std::size_t>(block)] = 4;
     noteWritten(block);

@@ -25,6 +25,7 @@ struct FirmwareImage {
     std::vector<Block> imageBlocks;         // kMaxBlocks entries once analysed
     std::vector<std::uint8_t> blockLength;  // kMaxBlocks entries
     std::vector<bool> blockIsPageEnd;       // kMaxBlocks entries (SALDON)
+    std::vector<std::int32_t> blockRecord;  // the record that opened each block, -1 for none
     std::int32_t imageBlockCount = 0;
     std::int32_t imageChecksum = 0;   // 0..65535
     std::int32_t imageByteCount = 0;  // ORIBEL

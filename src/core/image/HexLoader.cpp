@@ -35,8 +35,8 @@ std::string identityText(const FirmwareImage::Block& block, std::size_t first, s
 
 }  // namespace
 
-HexLoadOutcome loadHexImage(std::string_view fileText, FirmwareImage& image,
-                            const LoadProgress& progress) {
+HexLoadOutcome analyseHexImage(std::string_view fileText, FirmwareImage& image,
+                               const LoadProgress& progress) {
     if (fileText.empty()) return failed({"The file is empty", -1});
 
     std::vector<RecordText> records;

@@ -27,11 +27,13 @@ struct HexLoadOutcome {
 // so a window can repaint and keep its timers running during the load.
 using LoadProgress = std::function<void(LoadPhase phase, int percent)>;
 
-// Loads a whole Intel HEX file: splits it into records, finds the family code at address
-// 0x4000, runs the ORIBEL or SALDON analysis and finishes the checksum and identity.
+// The loader's own reading of a whole Intel HEX file: splits it into records, finds the family
+// code at address 0x4000, runs the ORIBEL or SALDON analysis and finishes the checksum and
+// identity, taking a malformed file as literally as the rules of the block image do.
 // `image` is replaced only when the family is identified; on UnknownFamily or Failed it is
-// left exactly as it was.
-[[nodiscard]] HexLoadOutcome loadHexImage(std::string_view fileText, FirmwareImage& image,
-                                          const LoadProgress& progress = {});
+// left exactly as it was. A file to program goes through loadFirmwareImage, which checks the
+// file before and the image after this.
+[[nodiscard]] HexLoadOutcome analyseHexImage(std::string_view fileText, FirmwareImage& image,
+                                             const LoadProgress& progress = {});
 
 }  // namespace tarnel

@@ -24,6 +24,14 @@ std::string checksumText(std::int32_t checksum) {
            byteToHex(static_cast<std::uint8_t>(checksum & 0xFF));
 }
 
+std::string flashAddressText(std::uint32_t linear) {
+    int top = 16;  // at least five digits
+    while (top < 28 && (linear >> (top + 4)) != 0) top += 4;
+    std::string out = "0x";
+    for (int shift = top; shift >= 0; shift -= 4) out.push_back(kDigits[(linear >> shift) & 0xF]);
+    return out;
+}
+
 std::string hexRecordLine(std::uint8_t type, std::uint16_t address,
                           std::span<const std::uint8_t> data) {
     const auto count = static_cast<std::uint8_t>(std::min<std::size_t>(data.size(), 255));

@@ -14,6 +14,10 @@ namespace tarnel {
 // The checksum as the panel's CHECKSUM shows it: four upper-case digits ("00FF").
 [[nodiscard]] std::string checksumText(std::int32_t checksum);
 
+// A linear flash address as messages show it: "0x" and at least five upper-case
+// digits ("0x1F600", "0x10FFEF").
+[[nodiscard]] std::string flashAddressText(std::uint32_t linear);
+
 // One Intel HEX record line without its line end:
 //   ':' count(2) address(4) type(2) data(2 per byte) checksum(2)
 // where the checksum makes the byte sum of count..checksum zero modulo 256.

@@ -8,18 +8,15 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "settings/InputFile.h"
 
 namespace tarnel {
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(ss).str();
+    // Settings files are small; a FIFO or device in their place must not stall the tool.
+    constexpr std::int64_t kSettingsMaxBytes = 16 * 1024 * 1024;
+    return readInputFile(path, kSettingsMaxBytes).text;
 }
 
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path,

@@ -17,6 +17,7 @@ enum class Ctl : std::size_t {
     Label6_2,
     Label6_3,
     lblHexChk,
+    lblHexError,
     // status window (Frame3)
     Label7_0,
     Label6_4,

@@ -11,6 +11,8 @@ namespace tarnel {
 // Colours as the tool keeps them: red in the low byte (0x8080FF is light red).
 inline constexpr std::uint32_t kColorBlack = 0x000000;
 inline constexpr std::uint32_t kColorLightRed = 0x8080FF;
+// Errors that must read well on a light background (RGB 176, 0, 0).
+inline constexpr std::uint32_t kColorDarkRed = 0x0000B0;
 
 struct ControlState {
     std::string text;

@@ -1,8 +1,8 @@
 #include "ui/SoftwarePanel.h"
 
 #include "image/HexText.h"
-#include "settings/AtomicFile.h"
 #include "ui/TextEncoding.h"
+#include "update/FirmwareLoad.h"
 
 namespace tarnel {
 
@@ -14,16 +14,18 @@ std::filesystem::path SoftwarePanel::dialogStart() const {
 SoftwarePanel::OpenHex SoftwarePanel::chosen(const std::string& path) {
     if (path.empty()) return OpenHex::Cancelled;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!std::filesystem::exists(path, ec)) {
         const auto answer = m_model.messageBox(
             {MsgIcon::Warning, MsgButtons::OkCancel, "Open File Error", "File not found!"});
         return answer == MsgResult::Ok ? OpenHex::AskAgain : OpenHex::Cancelled;
     }
-    m_model.setText(Ctl::lblHexFile, path);
-    auto lines = m_settings.readLines();
-    lines[1] = path;
-    (void)m_settings.writeLines(lines);
-    load(path);
+    // Whatever exists is read by load(), which refuses what is not a regular HEX file.
+    const HexLoadOutcome outcome = load(path);
+    if (outcome.status != HexLoadOutcome::Status::Failed) {
+        auto lines = m_settings.readLines();
+        lines[1] = path;
+        (void)m_settings.writeLines(lines);
+    }
     return OpenHex::Loaded;
 }
 
@@ -36,49 +38,58 @@ void SoftwarePanel::showImage(const FirmwareImage& image) {
     m_model.setText(Ctl::Label7_1, "SOFTWARE LOADED");
 }
 
+void SoftwarePanel::showError(const std::string& text) {
+    m_model.setForeColor(Ctl::lblHexError, kColorDarkRed);
+    m_model.setText(Ctl::lblHexError, text);
+    m_model.setVisible(Ctl::lblHexError, !text.empty());
+}
+
 HexLoadOutcome SoftwarePanel::load(const std::filesystem::path& path) {
     m_model.setForeColor(Ctl::lblDisplay, kColorBlack);
     m_model.setText(Ctl::lblDisplay, "Loading . . .");
     m_model.setBusyCursor(true);
+    const bool hadImage = (m_state.statusFlags & status::kNoImageLoaded) == 0;
     m_state.statusFlags |= status::kNoImageLoaded;
     m_model.setValue(Ctl::ProgressBar1, 0);
 
-    HexLoadOutcome outcome;
-    if (const auto text = readWholeFile(path)) {
-        outcome = tarnel::loadHexImage(*text, m_state.image, [this](LoadPhase phase, int percent) {
+    const HexLoadOutcome outcome =
+        loadFirmwareFile(path, m_state.image, [this](LoadPhase phase, int percent) {
             if (phase == LoadPhase::Analysing) m_model.setText(Ctl::lblDisplay, "Analysing . . .");
             m_model.setValue(Ctl::ProgressBar1, percent);
         });
-    } else {
-        outcome.status = HexLoadOutcome::Status::Failed;
-        outcome.message = "Cannot read " + path.string();
-    }
 
     switch (outcome.status) {
         case HexLoadOutcome::Status::Identified:
             m_state.imagePanelFamily = m_state.image.family;
+            m_model.setText(Ctl::lblHexFile, path.string());
             showImage(m_state.image);
+            showError("");
             m_state.statusFlags &= static_cast<std::uint8_t>(~status::kNoImageLoaded);
             break;
         case HexLoadOutcome::Status::UnknownFamily:
-            // The previous image stays in memory, but the panel no longer offers it.
+            // The previous image stays in memory, but the panel no longer offers it: nothing
+            // of it is shown beside the new file's path.
             m_state.imagePanelFamily = Family::Unknown;
+            m_model.setText(Ctl::lblHexFile, path.string());
             m_model.setText(Ctl::Label6_0, familyText(Family::Unknown));
-            for (Ctl c : {Ctl::Label6_1, Ctl::Label6_2, Ctl::Label6_3}) m_model.setText(c, "");
+            for (Ctl c : {Ctl::Label6_1, Ctl::Label6_2, Ctl::Label6_3, Ctl::lblHexChk})
+                m_model.setText(c, "");
+            m_model.setText(Ctl::Label7_1, "^ Click to load Software");
+            showError(outcome.message);
             break;
         case HexLoadOutcome::Status::Failed:
+            // The panel keeps showing the image an update would write; the new file is named
+            // with the reason it was refused.
+            if (hadImage) {
+                m_state.statusFlags &= static_cast<std::uint8_t>(~status::kNoImageLoaded);
+            }
+            showError("HEX file not loaded: " + outcome.message + "\n" + path.string());
             break;
     }
 
     m_model.setBusyCursor(false);
     m_model.setValue(Ctl::ProgressBar1, 0);
-    if (outcome.status == HexLoadOutcome::Status::Failed) {
-        // The technician is told why the file was refused; nothing else changes.
-        m_model.setForeColor(Ctl::lblDisplay, kColorLightRed);
-        m_model.setText(Ctl::lblDisplay, "HEX file not loaded: " + outcome.message);
-    } else {
-        m_model.setText(Ctl::lblDisplay, "");
-    }
+    m_model.setText(Ctl::lblDisplay, "");
     return outcome;
 }
 

@@ -10,8 +10,8 @@
 
 namespace tarnel {
 
-// The software panel (Frame1): choosing and loading a HEX file, and showing the loaded
-// image's family, identity and checksum.
+// The software panel (Frame1): choosing and loading a HEX file, and showing the path and
+// identity of the image an update would write, or why the last file was not taken.
 class SoftwarePanel {
 public:
     SoftwarePanel(FlashIni& settings, ToolState& state, MainModel& model,
@@ -24,13 +24,20 @@ public:
     // cmdOpenHex: where the open dialog starts (the last file, or the program directory).
     [[nodiscard]] std::filesystem::path dialogStart() const;
     enum class OpenHex { Loaded, AskAgain, Cancelled };
-    // The file the technician chose; a missing file asks whether to choose again.
+    // The file the technician chose; a missing file asks whether to choose again. FLASH.ini
+    // remembers a file once it has been read and identified (ORIBEL, SALDON or UNKNOWN).
     OpenHex chosen(const std::string& path);
-    // LoadHexImage: reads, identifies and analyses the file and fills the panel.
+    // LoadHexImage: reads, checks, identifies and analyses the file and fills the panel.
+    //  - ORIBEL or SALDON: the new image, its path and identity, "SOFTWARE LOADED".
+    //  - UNKNOWN: the path, MACHINE "UNKNOWN", empty identity and checksum, the reason in
+    //    lblHexError; the previous image stays in memory but the update is refused.
+    //  - refused ("HEX file not loaded: ..." in lblHexError): the previous image, its path and
+    //    identity stay, and so does whether it may be programmed.
     HexLoadOutcome load(const std::filesystem::path& path);
 
 private:
     void showImage(const FirmwareImage& image);
+    void showError(const std::string& text);
 
     FlashIni& m_settings;
     ToolState& m_state;
