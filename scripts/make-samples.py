@@ -17,6 +17,16 @@ SALDON: the 16,388-line four-bank combined build). The same seed gives the same 
   make-samples.py oribel --size full --seed 7 -o oribel-full.hex
   make-samples.py saldon --size demo
   make-samples.py shipped            # assets/samples/oribel-demo.hex and saldon-demo.hex
+
+Part files of a build, as the compile batch file leaves them for `tarnel-cli combine`:
+GMAIN.HEX (code from the identity at 0x4000 to the top region 0xF600..0xFFFF, nothing but
+erased lines below 0x4000 and under the top region's copy at 0x9000..0x99FF) and GDATA01.HEX
+(ORIBEL) or GDATA01..03.HEX (SALDON), one 64 KiB segment each, without segment records.
+"full": every line 0x0010..0xFFF0 of each part as a 16-byte record (the last line of GDATA03
+erased, since the combining leaves it out); "demo": gaps and some lines split into short
+records.
+
+  make-samples.py parts saldon --size full --seed 3 -o build-dir
 """
 
 import argparse
@@ -214,6 +224,56 @@ def saldon_full(ident, fw):
     return out
 
 
+def part_files(family, size, ident, fw):
+    """The part files of a build: {name: HexWriter}."""
+    names = ["GMAIN.HEX", "GDATA01.HEX"]
+    if family == "saldon":
+        names += ["GDATA02.HEX", "GDATA03.HEX"]
+    parts = {}
+    for index, name in enumerate(names):
+        out = HexWriter()
+        last_of_saldon = family == "saldon" and index == len(names) - 1
+        erased = False
+        address = LINE
+        while address < 0x10000:
+            if index == 0 and address < 0x4000:            # the main program starts at 0x4000
+                if size == "full":
+                    out.blank(address)
+                address = address + LINE if size == "full" else 0x4000
+                continue
+            if index == 0 and address == 0x4000:
+                write_run(out, fw, 0x4000, 0x4020, identity=ident)
+                address += 2 * LINE
+                continue
+            if index == 0 and 0x9000 <= address < 0x9A00:   # receives the top region's copy
+                if size == "full":
+                    out.blank(address)
+                address += LINE
+                continue
+            if last_of_saldon and address == 0xFFF0:        # left out of the combined file
+                out.blank(address)
+                break
+            if size == "demo" and fw.rng.randrange(40) == 0 and not (index == 0 and address >= 0xF600):
+                address = min(address + LINE * fw.rng.randrange(1, 200), 0x10000)
+                continue
+            if fw.rng.randrange(40) == 0:
+                erased = not erased
+            if erased:
+                out.blank(address)
+            elif size == "demo" and address != 0x0500 and fw.rng.randrange(10) == 0:
+                line = fw.line()
+                out.data(address, line[:6])                  # a line in two short records
+                out.data(address + 6, line[6:])
+            else:
+                out.data(address, fw.line())
+            address += LINE
+        if last_of_saldon and address < 0xFFF0:
+            out.blank(0xFFF0)
+        out.end()
+        parts[name] = out
+    return parts
+
+
 BUILDERS = {("oribel", "demo"): oribel_demo, ("oribel", "full"): oribel_full,
             ("saldon", "demo"): saldon_demo, ("saldon", "full"): saldon_full}
 
@@ -235,8 +295,9 @@ def write(path, writer):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("what", choices=["oribel", "saldon", "shipped"],
-                        help="a family's file, or the two shipped demonstration files")
+    parser.add_argument("what", nargs="+", metavar="WHAT",
+                        help="oribel or saldon: a family's file; shipped: the two shipped "
+                        "demonstration files; parts oribel|saldon: the part files of a build")
     parser.add_argument("--size", choices=["demo", "full"], default="demo")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--country", help="COUNTRY text, up to 10 characters")
@@ -244,8 +305,25 @@ def main():
     parser.add_argument("--version", dest="version_text", help="VERSION text, up to 4 characters")
     parser.add_argument("--id-code", type=int, default=0, help="restriction code byte")
     parser.add_argument("-o", "--output", help="file to write (default: standard output); "
-                        "for 'shipped' the folder (default: assets/samples)")
+                        "for 'shipped' the folder (default: assets/samples); for 'parts' the "
+                        "folder (default: the current one)")
     args = parser.parse_args()
+    what = args.what
+    if what[0] == "parts":
+        if len(what) != 2 or what[1] not in FAMILY_CODE:
+            parser.error("parts takes the family: parts oribel|saldon")
+        family = what[1]
+        c, s, v = DEFAULT_IDENTITY[family]
+        ident = identity_bytes(family, args.country or c, args.software or s,
+                               args.version_text or v, args.id_code)
+        folder = args.output or "."
+        os.makedirs(folder, exist_ok=True)
+        for name, writer in part_files(family, args.size, ident, Firmware(args.seed)).items():
+            write(os.path.join(folder, name), writer)
+        return
+    if len(what) != 1 or what[0] not in ("oribel", "saldon", "shipped"):
+        parser.error("WHAT is oribel, saldon, shipped or parts oribel|saldon")
+    args.what = what[0]
 
     if args.what == "shipped":
         folder = args.output or os.path.normpath(os.path.join(

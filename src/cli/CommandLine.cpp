@@ -26,7 +26,7 @@ constexpr std::array<OptionSpec, 8> kOptions{{
     {"help", "", "this command's usage"},
 }};
 
-const std::array<CommandSpec, 5> kCommands{{
+const std::array<CommandSpec, 6> kCommands{{
     {"identify",
      "--port PORT [--json] [--timeout S] [--home DIR]",
      "Finds the validator (trying 9600, 19200 and 38400 baud) and prints its identity.",
@@ -59,6 +59,16 @@ const std::array<CommandSpec, 5> kCommands{{
      "and nothing is sent.",
      {"port", "trace", "timeout", "home", "help"},
      1},
+    {"combine",
+     "oribel|saldon DIR",
+     "Combines the part files of a build in DIR (GMAIN.HEX and GDATA01.HEX; for saldon also\n"
+     "GDATA02.HEX and GDATA03.HEX) into DIR/Gall.hex, as the window's build buttons do without\n"
+     "running the batch file, and prints its path. Every part is checked first; a part that\n"
+     "cannot be combined is refused with its file and line (exit code 3), and nothing is\n"
+     "written.",
+     {"help"},
+     2,
+     "FAMILY and DIR"},
 }};
 
 constexpr std::string_view kExitCodes =
@@ -156,7 +166,9 @@ ParsedArguments parseArguments(const CommandSpec& command, std::span<const std::
                     "option --" + name + " needs a value (" + std::string(option->valueName) + ")"};
         }
     }
-    if (out.positionals.size() < command.positionals) return {std::nullopt, "FILE is required"};
+    if (out.positionals.size() < command.positionals)
+        return {std::nullopt, std::string(command.positionalNames) +
+                                  (command.positionals > 1 ? " are required" : " is required")};
     return {std::move(out), {}};
 }
 
@@ -197,7 +209,8 @@ std::string commandUsage(const CommandSpec& command) {
                       std::string(command.summary) + "\n\noptions:\n" +
                       optionLines(command.options);
     if (command.positionals > 0)
-        out += "  --                end of the options: what follows is FILE\n";
+        out += "  --                end of the options: what follows is " +
+               std::string(command.positionalNames) + "\n";
     out += "\n";
     out += kExitCodes;
     return out;

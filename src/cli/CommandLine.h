@@ -23,7 +23,8 @@ struct CommandSpec {
     std::string_view arguments;
     std::string_view summary;
     std::vector<std::string_view> options;
-    std::size_t positionals = 0;  // how many FILE arguments it takes (all required)
+    std::size_t positionals = 0;                // how many FILE arguments it takes (all required)
+    std::string_view positionalNames = "FILE";  // what they are, for the messages
 };
 
 // The arguments after the command name, sorted into options and FILE arguments.

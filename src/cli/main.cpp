@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CombineCommand.h"
 #include "CommandLine.h"
 #include "ConfigCommands.h"
 #include "DeviceCommands.h"
@@ -73,6 +74,13 @@ int main(int argc, char* argv[]) {
     if (command->name == "hex-info")
         return tarnel::runHexInfo(arguments.positionals.front(), arguments.has("json"),
                                   arguments.has("blocks"), std::cout, std::cerr);
+
+    if (command->name == "combine") {
+        const std::string& family = arguments.positionals[0];
+        if (family != "oribel" && family != "saldon")
+            return usageError(*command, "FAMILY must be oribel or saldon, not '" + family + "'");
+        return tarnel::runCombine(family, arguments.positionals[1], std::cout, std::cerr);
+    }
 
     const DeviceOptionsResult options = deviceOptionsFrom(arguments);
     if (!options.options) return usageError(*command, options.error);
