@@ -19,10 +19,9 @@ using tarnel::HexFileBuilder;
 using Line = std::vector<std::uint8_t>;
 
 Line identityLine(std::uint8_t family) {
-    const std::string text = "EURO      BENCH-0001V4.6";
-    Line line{family};
-    line.insert(line.end(), text.begin(), text.begin() + 15);
-    return line;
+    // Built whole: GCC 12 warns falsely (-Warray-bounds) about inserting into a one-byte vector.
+    const std::string text = static_cast<char>(family) + std::string("EURO      BENCH-0001V4.6");
+    return Line(text.begin(), text.begin() + 16);
 }
 
 // One 64 KiB segment as firmware looks: code lines with stretches of erased lines between.

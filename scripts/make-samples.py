@@ -8,8 +8,13 @@ checksums, erased (all 0xFF) lines, gaps and extended segment address records (t
   ORIBEL: one 128 KiB image, 0x00000..0x1FFFF; the second 64 KiB behind segment 0x1000.
           Runs cross 0xC000 and 0xF600, the regions the update treats apart.
   SALDON: four banks, the first implicit (as in a combined build) and the others behind
-          segments 0x1000, 0x2000, 0x3000; lines below 0x4000, pages without data, and
-          data in the first bank's 0xF600 region.
+          segments 0x1000, 0x2000, 0x3000; pages without data, and the first bank's 0xF600
+          region.
+
+The first bank's 0xF600..0xFFFF is the validator's resident boot code, which the update never
+sends: every file holds the factory boot code there (boot_line below), the same bytes that
+tarnel-sim holds when it is started without --image, so a flash of any of these files verifies
+against it. The demo files define nothing else in the resident regions (below 0x4000).
 
 Sizes: "demo" (20-40 KiB of data, a short flash) or "full" (ORIBEL: every line of 128 KiB;
 SALDON: the 16,388-line four-bank combined build). The same seed gives the same file.
@@ -80,6 +85,27 @@ def identity_bytes(family, country, software, version, id_code):
             + field(version, 4) + bytes([id_code & 0xFF]))
 
 
+BOOT_START = 0xF600
+BOOT_ERASED = range(0xFE00, 0xFF00)
+
+
+def boot_byte(address):
+    """The factory boot code: an erased stretch at 0xFE00..0xFEFF, a fixed pattern elsewhere."""
+    if address in BOOT_ERASED:
+        return 0xFF
+    return ((address * 37 + (address >> 8) * 11) & 0xFF) ^ 0xA5
+
+
+def boot_line(address):
+    return bytes(boot_byte(address + i) for i in range(LINE))
+
+
+def write_boot_code(out):
+    """The first bank's 0xF600..0xFFFF as the validator holds it, erased lines as blank lines."""
+    for address in range(BOOT_START, 0x10000, LINE):
+        out.data(address, boot_line(address))
+
+
 class Firmware:
     """Pseudo-random code bytes: mostly varied values with some 0xFF and 0x00, never a whole
     erased line (that would read as a blank line)."""
@@ -129,10 +155,8 @@ def oribel_demo(ident, fw):
     write_run(out, fw, 0x4900, 0x5000, erased_every=12)  # after a gap of 0x100 bytes
     write_run(out, fw, 0x8000, 0x8800)
     write_run(out, fw, 0xBE00, 0xC400)                 # runs on across 0xC000
-    write_run(out, fw, 0xF400, 0xFE00)                 # runs on across 0xF600
-    for address in range(0xFE00, 0xFF00, LINE):        # an erased stretch
-        out.blank(address)
-    write_run(out, fw, 0xFF00, 0x10000)
+    write_run(out, fw, 0xF400, BOOT_START)             # runs on across 0xF600 ...
+    write_boot_code(out)                               # ... into the boot code
     out.segment(0x1000)                                # 0x10000..0x1FFFF
     write_run(out, fw, 0x0000, 0x2000, erased_every=20)
     write_run(out, fw, 0x8000, 0x9000)
@@ -153,6 +177,8 @@ def oribel_full(ident, fw):
                 write_run(out, fw, 0x4000, 0x4020, identity=ident)
             elif first_segment and address == 0x4010:
                 continue
+            elif first_segment and address >= BOOT_START:
+                out.data(address, boot_line(address))
             else:
                 if fw.rng.randrange(48) == 0:
                     erased = not erased
@@ -171,7 +197,6 @@ def oribel_full(ident, fw):
 def saldon_demo(ident, fw):
     out = HexWriter()
     write_run(out, fw, 0x4000, 0x4800, identity=ident)
-    write_run(out, fw, 0x0000, 0x0100)                 # below 0x4000: kept out of the blocks
     write_run(out, fw, 0x4800, 0x4840)                 # a page half full ...
     for address in range(0x4840, 0x4880, LINE):        # ... then erased lines
         out.blank(address)
@@ -184,20 +209,22 @@ def saldon_demo(ident, fw):
     # erased lines the file defines, so such a file never verifies on a SALDON validator.
     write_run(out, fw, 0x4980, 0x4A00)
     write_run(out, fw, 0x4A00, 0x7000, erased_every=24)
-    write_run(out, fw, 0xF600, 0xF800)                 # first bank's top region
+    write_boot_code(out)                               # first bank's top region
     for segment, runs in ((0x1000, [(0x4000, 0x5000)]),
-                          (0x2000, [(0x0100, 0x0200), (0x4000, 0x4800)]),
+                          (0x2000, [(0x4000, 0x4800)]),
                           (0x3000, [(0x4000, 0x5000)])):
         out.segment(segment)
         for start, end in runs:
-            write_run(out, fw, start, end, erased_every=32 if start >= 0x4000 else 0)
+            write_run(out, fw, start, end, erased_every=32)
     out.end()
     return out
 
 
 def saldon_full(ident, fw):
     """The combined build: four segments of 4096 full lines each, a blank line at address 0,
-    the first segment's 0xF600..0xFFFF copied to 0x9000..0x99FF; 16,388 lines in all."""
+    the first segment's 0xF600..0xFFFF copied to 0x9000..0x99FF; 16,388 lines in all.
+    Like a real combined build it defines every bank's lines below 0x4000, which a SALDON
+    validator counts in its checksum: flash it into a simulator given the same file (--image)."""
     out = HexWriter()
     for bank, segment in enumerate((None, 0x1000, 0x2000, 0x3000)):
         if segment is not None:
@@ -209,6 +236,9 @@ def saldon_full(ident, fw):
                 lines[address] = b"\xff" * LINE
                 continue
             if bank == 0 and address in (0x4000, 0x4010):
+                continue
+            if bank == 0 and address >= BOOT_START:
+                lines[address] = boot_line(address)
                 continue
             if fw.rng.randrange(40) == 0:
                 erased = not erased

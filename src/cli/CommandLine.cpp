@@ -21,8 +21,8 @@ constexpr std::array<OptionSpec, 8> kOptions{{
      "also write the configuration to FILE.cfg, as the window's \"Save Config\n"
      "to Disk\" writes it after a Refresh"},
     {"home", "DIR",
-     "the program directory with FLASH.ini, Tarnel.ini and ports.ini\n"
-     "(default: the directory of tarnel-cli)"},
+     "the directory of FLASH.ini, Tarnel.ini and ports.ini (default: the\n"
+     "program directory, or ~/.config/Tarnel for an installed copy)"},
     {"help", "", "this command's usage"},
 }};
 
@@ -95,7 +95,10 @@ std::string optionLines(const std::vector<std::string_view>& names) {
         const OptionSpec* option = findOption(name);
         if (option == nullptr) continue;
         std::string head = "  --" + std::string(option->name);
-        if (!option->valueName.empty()) head += " " + std::string(option->valueName);
+        if (!option->valueName.empty()) {
+            head += ' ';
+            head += option->valueName;
+        }
         head.resize(std::max<std::size_t>(head.size() + 1, 20), ' ');
         std::string help(option->help);
         for (std::size_t at = help.find('\n'); at != std::string::npos;

@@ -98,8 +98,7 @@ public:
             }
         }
         m_traceWarning.emplace(m_trace, m_options.trace);
-        m_host.emplace(m_model, m_options.home.empty() ? QCoreApplication::applicationDirPath()
-                                                       : QString::fromStdString(m_options.home));
+        m_host.emplace(m_model, QString::fromStdString(m_options.home));
         if (!m_options.device.empty())
             m_host->setFixedDevice(QString::fromStdString(m_options.device));
         m_host->setTrace(&m_trace);

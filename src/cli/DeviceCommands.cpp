@@ -32,9 +32,9 @@ constexpr int kExitBadFile = 3;
 
 using tarnel::cli::DeviceOptions;
 
-QString programDir(const DeviceOptions& options) {
-    return options.home.empty() ? QCoreApplication::applicationDirPath()
-                                : QString::fromStdString(options.home);
+// The settings directory: --home, or empty for where the window keeps its settings.
+QString settingsHome(const DeviceOptions& options) {
+    return QString::fromStdString(options.home);
 }
 
 std::string secondsText(std::chrono::milliseconds time) {
@@ -101,7 +101,7 @@ int runIdentify(const DeviceOptions& options) {
     tarnel::MainModel model;
     CliView view;
     model.setView(&view);
-    auto host = std::make_unique<ToolHost>(model, programDir(options));
+    auto host = std::make_unique<ToolHost>(model, settingsHome(options));
     if (!options.device.empty()) host->setFixedDevice(QString::fromStdString(options.device));
     host->tool().start(options.portNumber);
 
@@ -178,7 +178,7 @@ int runFlash(const DeviceOptions& options) {
         }
     }
     const TraceWarning traceWarning(trace, options.trace);
-    auto host = std::make_unique<ToolHost>(model, programDir(options));
+    auto host = std::make_unique<ToolHost>(model, settingsHome(options));
     tarnel::Tool& tool = host->tool();
     // The image is read and checked before the port is opened: a refused file never
     // reaches the validator.

@@ -12,7 +12,7 @@ namespace tarnel::cli {
 struct DeviceOptions {
     int portNumber = 1;
     std::string device;  // empty: the device the port number is mapped to
-    std::string home;    // empty: the directory of tarnel-cli
+    std::string home;    // empty: the settings directory the window uses
     std::chrono::milliseconds timeout{10'000};
     bool json = false;
     std::string file;

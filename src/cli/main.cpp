@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildInfo.h"
 #include "CombineCommand.h"
 #include "CommandLine.h"
 #include "ConfigCommands.h"
@@ -36,7 +37,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (args[0] == "--version" || args[0] == "-V") {
-        std::printf("tarnel-cli %s\n", TARNEL_CLI_VERSION);
+        std::printf("tarnel-cli %s\n", tarnel::build::kVersionText);
         return 0;
     }
 

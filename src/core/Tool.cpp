@@ -13,14 +13,18 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
     : m_model(model),
       m_programDir(std::move(programDir)),
       m_settings(m_programDir),
-      m_softwarePanel(m_settings, m_state, model, m_programDir),
+      m_settingsReport(model),
+      m_softwarePanel(m_settings, m_settingsReport, m_state, model, m_programDir),
       m_rx([this](std::span<const std::uint8_t> frame) { onFrame(frame); }),
       m_link(port, tmrPoll, m_state, model),
       m_poller(m_link, m_state, model),
       m_updater(m_link, m_rx, tmrPoll, tmrGuard, m_state, model),
       m_config(m_link, tmrPoll, m_state, model),
       m_upload(m_link, m_rx, m_updater, m_config, tmrPoll, m_state, model),
-      m_workingDirectory(m_settings, m_state, m_programDir) {
+      m_workingDirectory(m_settings, m_state, m_programDir),
+      m_build(
+          m_settings, m_state, model, m_softwarePanel, [this] { return m_updater.running(); },
+          m_programDir) {
     m_poller.setUploadWatch(&m_upload);
     // No image until one is loaded, whether before or after start().
     m_state.statusFlags |= status::kNoImageLoaded;
@@ -36,7 +40,9 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
 }
 
 void Tool::start(std::optional<int> comPort) {
-    m_state.comPort = comPort ? *comPort : m_settings.readComPort();
+    const auto stored = comPort ? FlashIni::StartPort{*comPort, {}} : m_settings.readComPort();
+    m_state.comPort = stored.port;
+    m_settingsReport.check(stored.writeError);
     m_updater.setEntryCode(readEntryCode(m_programDir));
     m_link.openPort9600();
 }
@@ -45,7 +51,7 @@ void Tool::selectComPort(int port) {
     // The Communication menu is disabled while an upload waits for the device.
     if (port < 1 || port > 6 || m_upload.running()) return;
     m_state.comPort = port;
-    (void)m_settings.writeComPort(port);
+    m_settingsReport.check(m_settings.writeComPort(port));
     m_link.rearmFailureReport();
     m_link.openPort9600();
 }
@@ -79,6 +85,7 @@ ConfigPanel& Tool::configPanel() {
         m_panel->setRefreshAction([this] { m_config.refresh(); });
         m_config.setPanel(&*m_panel);
         m_upload.setPanel(&*m_panel);
+        m_modes.emplace(m_state, m_model, *m_panel, m_settings.path().parent_path());
     }
     return *m_panel;
 }
@@ -94,6 +101,11 @@ void Tool::serialEdited(const std::string& text) {
         if (isPrintableAscii(std::string_view(&c, 1)) && typed.size() < 10) typed += c;
     m_model.setText(Ctl::txtSerial, typed);
     m_state.serialTyped = !typed.empty();
+}
+
+TechnicianModes& Tool::technicianModes() {
+    (void)configPanel();
+    return *m_modes;
 }
 
 }  // namespace tarnel

@@ -9,17 +9,20 @@
 
 #include "Ports.h"
 #include "ToolState.h"
+#include "build/PartImageBuild.h"
 #include "cfgfile/ConfigFiles.h"
 #include "config/ConfigTransfer.h"
 #include "config/ConfigUpload.h"
 #include "device/Poller.h"
 #include "image/HexLoader.h"
 #include "panel/ConfigPanel.h"
+#include "panel/TechnicianModes.h"
 #include "protocol/ReceivePath.h"
 #include "protocol/SerialLink.h"
 #include "settings/FlashIni.h"
 #include "settings/WorkingDirectory.h"
 #include "ui/MainModel.h"
+#include "ui/SettingsWriteReport.h"
 #include "ui/SoftwarePanel.h"
 #include "update/Updater.h"
 
@@ -89,11 +92,15 @@ public:
     [[nodiscard]] ConfigPanel& configPanel();
     // cmdSave and cmdLoad, on the configuration panel model.
     [[nodiscard]] ConfigFiles& configFiles();
+    // The code window's modes on that panel and this window's controls.
+    [[nodiscard]] TechnicianModes& technicianModes();
 
     // The working-directory window (frmSetting), on the tool's FLASH.ini.
     [[nodiscard]] WorkingDirectory& workingDirectory() { return m_workingDirectory; }
     // The factory code turns factory mode on, any other code off.
     void setFactoryMode(bool on);
+    // The build buttons: batch file, confirmation, combining into Gall.hex and loading it.
+    [[nodiscard]] PartImageBuild& partImageBuild() { return m_build; }
 
 private:
     void onFrame(std::span<const std::uint8_t> frame);
@@ -101,6 +108,7 @@ private:
     MainModel& m_model;
     std::filesystem::path m_programDir;
     FlashIni m_settings;
+    SettingsWriteReport m_settingsReport;
     ToolState m_state;
     SoftwarePanel m_softwarePanel;
     ReceivePath m_rx;
@@ -109,9 +117,11 @@ private:
     Updater m_updater;
     ConfigTransfer m_config;
     ConfigUpload m_upload;
-    WorkingDirectory m_workingDirectory;
     std::optional<ConfigPanel> m_panel;
     std::optional<ConfigFiles> m_files;
+    std::optional<TechnicianModes> m_modes;
+    WorkingDirectory m_workingDirectory;
+    PartImageBuild m_build;
 };
 
 }  // namespace tarnel

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "BuildInfo.h"
 #include "ShellMessage.h"
 
 #ifdef Q_OS_WIN
@@ -40,7 +41,8 @@ FrmAbout::FrmAbout(QWidget* parent) : QDialog(parent) {
     titleFont.setPointSizeF(titleFont.pointSizeF() * 2.0);
     titleFont.setBold(true);
     lblTitle->setFont(titleFont);
-    auto* lblVersion = named("lblVersion", QStringLiteral("Version 4.6c"));
+    auto* lblVersion = named("lblVersion", QStringLiteral("Version ") +
+                                               QString::fromLatin1(tarnel::build::kVersionText));
     QFont versionFont = lblVersion->font();
     versionFont.setPointSizeF(versionFont.pointSizeF() * 1.2);
     lblVersion->setFont(versionFont);

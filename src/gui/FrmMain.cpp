@@ -13,8 +13,11 @@
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <tuple>
 
+#include "BatchProcess.h"
 #include "MainScrollArea.h"
+#include "SettingsLocation.h"
 #include "ShellMenus.h"
 #include "ui/LinkCondition.h"
 
@@ -40,7 +43,7 @@ QLabel* caption(const QString& text) {
 
 }  // namespace
 
-FrmMain::FrmMain(const QString& programDir, QWidget* parent) : QMainWindow(parent) {
+FrmMain::FrmMain(const QString& home, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tarnel"));
     m_model.setView(this);
@@ -62,11 +65,17 @@ FrmMain::FrmMain(const QString& programDir, QWidget* parent) : QMainWindow(paren
     right->addStretch(1);
     columns->addLayout(right, 1);
 
-    m_host = new ToolHost(m_model, programDir, this);
+    m_host = new ToolHost(m_model, home, this);
     m_panel = &m_host->tool().configPanel();
     m_panelView->attach(*m_panel);
     buildMenus();
-    m_shell = new ShellMenus(*this, m_host->tool(), programDir);
+    // The compiled help is a read-only asset: it stays in the program directory whatever --home.
+    m_shell = new ShellMenus(*this, m_host->tool(), SettingsLocation::programDirectory());
+    m_batch = new BatchProcess(m_host->tool().partImageBuild(), this);
+    m_host->tool().partImageBuild().setWorkingDirectoryWindow(
+        [this] { m_shell->showSettingWindow(); });
+    connect(static_cast<QPushButton*>(m_panelView->widget(tarnel::Pc::cmdCode)),
+            &QPushButton::clicked, this, &FrmMain::cmdCodeClick);
 
     // Show every state the tool set before the window existed.
     for (std::size_t i = 0; i < tarnel::kControlCount; ++i)
@@ -126,6 +135,18 @@ QWidget* FrmMain::buildSoftwarePanel() {
     load->setToolTip(QStringLiteral("Click here to load the firmware file."));
     connect(load, &QPushButton::clicked, this, &FrmMain::cmdOpenHexClick);
     v->addWidget(load);
+    // Factory mode: combine a build's part files into Gall.hex and load it.
+    auto* buildRow = new QHBoxLayout;
+    for (auto [c, text, family] :
+         {std::tuple{Ctl::cmdOribelHex, "Oribel Hex", tarnel::Family::Oribel},
+          std::tuple{Ctl::cmdSaldonHex, "Saldon Hex", tarnel::Family::Saldon}}) {
+        auto* b = button(c, QString::fromLatin1(text));
+        b->setToolTip(QStringLiteral("Click here to compile hex."));
+        connect(b, &QPushButton::clicked, this,
+                [this, family] { m_host->tool().partImageBuild().start(family); });
+        buildRow->addWidget(b);
+    }
+    v->addLayout(buildRow);
     auto* file = label(Ctl::lblHexFile);
     file->setWordWrap(true);
     file->setStyleSheet(QStringLiteral("font-size:9pt;"));
@@ -152,11 +173,14 @@ QWidget* FrmMain::buildStatusWindow() {
     state->setAlignment(Qt::AlignCenter);
     state->setMinimumHeight(30);
     v->addWidget(state);
-    v->addLayout(identityForm({{"MACHINE", Ctl::Label6_4},
-                               {"COUNTRY", Ctl::Label6_5},
-                               {"SOFTWARE", Ctl::Label6_6},
-                               {"VERSION", Ctl::Label6_7},
-                               {"SERIAL NO.", Ctl::Label6_8}}));
+    auto* identity = identityForm({{"MACHINE", Ctl::Label6_4},
+                                   {"COUNTRY", Ctl::Label6_5},
+                                   {"SOFTWARE", Ctl::Label6_6},
+                                   {"VERSION", Ctl::Label6_7},
+                                   {"SERIAL NO.", Ctl::Label6_8}});
+    // The serial number's caption goes with it: factory mode edits the number in txtSerial.
+    m_serialCaption = identity->labelForField(m_controls[static_cast<std::size_t>(Ctl::Label6_8)]);
+    v->addLayout(identity);
     auto* warning = label(Ctl::Label10);
     warning->setAlignment(Qt::AlignCenter);
     warning->setStyleSheet(QStringLiteral("color:#b00000; font-weight:bold;"));
@@ -326,6 +350,7 @@ void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
     if (!w) return;
     w->setEnabled(state.enabled);
     w->setVisible(state.visible);
+    if (c == Ctl::Label6_8 && m_serialCaption) m_serialCaption->setVisible(state.visible);
     if (auto* l = qobject_cast<QLabel*>(w); l && c != Ctl::Label8) {
         l->setText(utf8(state.text));
         if (c == Ctl::lblDisplay || c == Ctl::lblHexError) {
@@ -389,6 +414,24 @@ void FrmMain::setBusyCursor(bool busy) {
     } else {
         QApplication::restoreOverrideCursor();
     }
+}
+
+// cmdCode shows the code window when it is hidden (created anew after OK closed it), and
+// hides it otherwise.
+void FrmMain::cmdCodeClick() {
+    if (m_frmCode && m_frmCode->isVisible()) {
+        m_frmCode->hide();
+        return;
+    }
+    if (!m_frmCode) {
+        m_frmCode = new FrmCode(this);
+        connect(m_frmCode, &FrmCode::codeEntered, this, [this](const QString& code) {
+            (void)m_host->tool().technicianModes().codeOk(code.toUtf8().toStdString());
+        });
+    }
+    m_frmCode->show();
+    m_frmCode->raise();
+    m_frmCode->activateWindow();
 }
 
 void FrmMain::cmdOpenHexClick() {

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <array>
@@ -12,10 +13,12 @@
 #include <utility>
 
 #include "ConfigPanelView.h"
+#include "FrmCode.h"
 #include "ToolHost.h"
 #include "panel/ConfigPanel.h"
 #include "ui/MainModel.h"
 
+class BatchProcess;
 class QAction;
 class ShellMenus;
 class QFormLayout;
@@ -26,7 +29,8 @@ class QMenu;
 class FrmMain : public QMainWindow, public tarnel::View {
     Q_OBJECT
 public:
-    explicit FrmMain(const QString& programDir, QWidget* parent = nullptr);
+    // home: the --home directory for the settings files, or empty for their usual place.
+    explicit FrmMain(const QString& home, QWidget* parent = nullptr);
     ~FrmMain() override;
 
     [[nodiscard]] ToolHost& host() { return *m_host; }
@@ -34,6 +38,8 @@ public:
     [[nodiscard]] tarnel::ConfigPanel& panel() { return *m_panel; }
     // The Settings and Help menus and the windows they open.
     [[nodiscard]] ShellMenus& shell() { return *m_shell; }
+    // The technician code window while it exists.
+    [[nodiscard]] FrmCode* codeWindow() const { return m_frmCode; }
 
     // tarnel::View
     void controlChanged(tarnel::Ctl c, const tarnel::ControlState& state) override;
@@ -59,6 +65,7 @@ private:
     void cmdSaveClick();
     void cmdLoadClick();
     std::optional<std::string> askForConfigFile(bool save);
+    void cmdCodeClick();
     void syncComMenu();
     void styleLinkState();
 
@@ -71,4 +78,7 @@ private:
     ConfigPanelView* m_panelView = nullptr;
     tarnel::ConfigPanel* m_panel = nullptr;
     ShellMenus* m_shell = nullptr;
+    QPointer<FrmCode> m_frmCode;
+    QWidget* m_serialCaption = nullptr;
+    BatchProcess* m_batch = nullptr;
 };

@@ -1,9 +1,9 @@
 #include "ToolHost.h"
 
-#include <QDir>
 #include <variant>
 
 #include "PortProbe.h"
+#include "SettingsLocation.h"
 #include "protocol/Frame.h"
 
 using tarnel::LinkSpeed;
@@ -23,10 +23,11 @@ private:
     QTimer& m_timer;
 };
 
-ToolHost::ToolHost(tarnel::MainModel& model, const QString& programDir, QObject* parent)
+ToolHost::ToolHost(tarnel::MainModel& model, const QString& home, QObject* parent)
     : QObject(parent),
       m_model(model),
-      m_portMap(programDir),
+      m_settingsDir(SettingsLocation::settingsDirectory(home)),
+      m_portMap(m_settingsDir),
       m_pollAdapter(std::make_unique<TimerAdapter>(m_tmrPoll)),
       m_guardAdapter(std::make_unique<TimerAdapter>(m_tmrGuard)),
       m_scheduler(*this, *this, *m_pollAdapter, *m_guardAdapter),
@@ -40,7 +41,7 @@ ToolHost::ToolHost(tarnel::MainModel& model, const QString& programDir, QObject*
     m_tmrGuard.setTimerType(Qt::PreciseTimer);
     m_clock.start();
     m_tool = std::make_unique<tarnel::Tool>(m_scheduler, m_pollTimer, m_guardTimer, model,
-                                            QDir(programDir).absolutePath().toStdString());
+                                            m_settingsDir.toStdString());
     m_scheduler.setEvents(this);
     connect(&m_tmrPoll, &QTimer::timeout, this, [this] { m_scheduler.pollExpired(); });
     connect(&m_tmrGuard, &QTimer::timeout, this, [this] { m_scheduler.guardExpired(); });

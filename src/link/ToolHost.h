@@ -24,7 +24,9 @@ class ToolHost : public QObject,
                  private tarnel::PortEvents {
     Q_OBJECT
 public:
-    ToolHost(tarnel::MainModel& model, const QString& programDir, QObject* parent = nullptr);
+    // home: the --home directory for the settings files, or empty for their usual place
+    // (SettingsLocation).
+    ToolHost(tarnel::MainModel& model, const QString& home, QObject* parent = nullptr);
     ~ToolHost() override;
 
     // Opens this device whatever port number the rules choose (the command line's --port).
@@ -36,6 +38,8 @@ public:
     // A busy pause is running: the window takes no input meanwhile.
     [[nodiscard]] bool busy() const { return m_scheduler.busy(); }
     [[nodiscard]] QString deviceFor(int port) const;
+    // Where FLASH.ini, ports.ini and Tarnel.ini are read and written.
+    [[nodiscard]] const QString& settingsDirectory() const { return m_settingsDir; }
     // Why the port could not be opened, until an open succeeds.
     [[nodiscard]] const std::optional<tarnel::PortOpenError>& portError() const {
         return m_scheduler.lastOpenError();
@@ -69,6 +73,7 @@ private:
     void trace(const char* direction, const QByteArray& bytes);
 
     tarnel::MainModel& m_model;
+    QString m_settingsDir;
     PortMap m_portMap;
     QString m_fixedDevice;
     QSerialPort m_port;

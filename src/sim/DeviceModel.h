@@ -20,7 +20,7 @@ enum class FlashLayout { Oribel, Saldon };
 // code, the EPROM-corrupted state, and what a programming session does to the flash.
 //
 // Resident (boot) regions are write-protected and survive erases; they hold what the device
-// was built with (--image), 0xFF elsewhere:
+// was built with (the factory boot code, or --image), 0xFF elsewhere:
 //   ORIBEL: 0x00000..0x03FFF and 0x0F600..0x0FFFF
 //   SALDON: 0x0000..0x3FFF of every bank and 0x0F600..0x0FFFF
 //

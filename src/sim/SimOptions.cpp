@@ -183,6 +183,8 @@ Device:
                                identity texts, space padded
   --image FILE.hex             preload flash from an Intel HEX file (records 00, 01, 02, 04);
                                its bytes in the resident regions are the device's boot code
+                               (default: the factory boot code at 0x0F600..0x0FFFF that every
+                               sample build of scripts/make-samples.py carries)
   --entry-code HEX8            the 4 bytes that command 0x11 must carry (default: the
                                factory code)
 
@@ -249,11 +251,12 @@ Flash addresses (bank, address -> linear):
 Checksum (0x13, reply 27 08 08 F8 13 HI LO check), 16-bit sums of what the device stores:
   ORIBEL: all bytes 0x00000..0x1FFFF, erased bytes 0xFF. Writes land byte by byte; 0x15
           (bootstrap) clears 0x0C000..0x0F5FF, which the update then rewrites.
-  SALDON: resident bytes that --image defines, plus every 128-byte page written since 0x11:
+  SALDON: the resident bytes it was built with (the factory boot code, or the ones --image
+          defines), plus every 128-byte page written since 0x11:
           a page is programmed whole (bytes not written read 0xFF) and counts all 128 bytes,
           so it equals the image checksum of a file that defines whole pages.
-  Both equal the tool's image checksum after a correct transfer when --image supplies the
-  resident content (else the resident regions read 0xFF / count nothing).
+  Both equal the tool's image checksum after a correct transfer when the file holds the
+  device's resident content: the factory boot code, or what --image supplied.
 )";
     std::string names;
     const std::string list = DeviceConfiguration::settingNames();

@@ -11,6 +11,7 @@
 
 #include "DeviceModel.h"
 #include "DeviceProtocol.h"
+#include "FactoryBootCode.h"
 #include "IntelHexReader.h"
 #include "PtyTransport.h"
 #include "SimOptions.h"
@@ -65,7 +66,9 @@ int main(int argc, char** argv) {
 
     DeviceModel model(options.identity, options.epromCorrupted);
     model.configuration() = options.configuration;
-    if (!options.imagePath.empty()) {
+    if (options.imagePath.empty()) {
+        model.preload(factoryBootCode());
+    } else {
         std::ifstream file(options.imagePath, std::ios::binary);
         std::ostringstream text;
         text << file.rdbuf();

@@ -8,15 +8,17 @@
 namespace tarnel {
 namespace {
 
-TEST(FactoryMode, OnlyFactoryModeShowsTheSettingsMenu) {
+TEST(FactoryMode, OnlyFactoryModeShowsTheSettingsMenuAndTheBuildButtons) {
     ToolState state;
     MainModel model;
     setFactoryMode(state, model, true);
     EXPECT_TRUE(state.factoryMode);
-    EXPECT_TRUE(model.visible(Ctl::mnuSettings));
+    for (Ctl c : {Ctl::mnuSettings, Ctl::cmdOribelHex, Ctl::cmdSaldonHex})
+        EXPECT_TRUE(model.visible(c));
     setFactoryMode(state, model, false);
     EXPECT_FALSE(state.factoryMode);
-    EXPECT_FALSE(model.visible(Ctl::mnuSettings));
+    for (Ctl c : {Ctl::mnuSettings, Ctl::cmdOribelHex, Ctl::cmdSaldonHex})
+        EXPECT_FALSE(model.visible(c));
 }
 
 // The tool starts in normal mode, and its settings window works on the tool's own FLASH.ini.

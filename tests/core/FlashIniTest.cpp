@@ -22,7 +22,9 @@ TEST_P(FlashIniStart, ReadsThePortAndRepairsLineOne) {
     TempDir dir;
     if (c.before) dir.write("FLASH.ini", c.before);
     FlashIni ini(dir.path());
-    EXPECT_EQ(ini.readComPort(), c.port);
+    const auto start = ini.readComPort();
+    EXPECT_EQ(start.port, c.port);
+    EXPECT_FALSE(start.writeError.has_value());
     EXPECT_EQ(dir.read("FLASH.ini"), c.after);
 }
 
@@ -66,7 +68,7 @@ TEST(FlashIni, FileIsFoundWhateverItsLetterCase) {
     TempDir dir;
     dir.write("flash.INI", "ComSetting=6");
     FlashIni ini(dir.path());
-    EXPECT_EQ(ini.readComPort(), 6);
+    EXPECT_EQ(ini.readComPort().port, 6);
     EXPECT_FALSE(dir.exists("FLASH.ini"));
 }
 
@@ -81,6 +83,53 @@ TEST(FlashIni, FourLinesReadAndWrittenWithCrLf) {
     lines[1] = "/tmp/B.HEX";
     ASSERT_FALSE(ini.writeLines(lines).has_value());
     EXPECT_EQ(dir.read("FLASH.ini"), "ComSetting=3\r\n/tmp/B.HEX\r\n\r\n\r\n");
+}
+
+// Lines after the fourth belong to no one: rewriting the four lines keeps them byte for byte.
+TEST(FlashIni, RewritingTheFourLinesKeepsEverythingAfterThem) {
+    struct {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"ComSetting=3\r\nA\r\nB\r\nC\r\nmore\nlines\r\n\r\nlast",
+         "ComSetting=3\r\nX\r\nB\r\nC\r\nmore\nlines\r\n\r\nlast"},
+        // The fourth line's own line end (LF, CR) is replaced; what follows it is not.
+        {"ComSetting=3\nA\nB\nC\n\tkeep \r\r\n", "ComSetting=3\r\nX\r\nB\r\nC\r\n\tkeep \r\r\n"},
+        {"ComSetting=3\rA\rB\rC\r\rx", "ComSetting=3\r\nX\r\nB\r\nC\r\n\rx"},
+        {"ComSetting=3\r\nA\r\nB\r\nC", "ComSetting=3\r\nX\r\nB\r\nC\r\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("FLASH.ini", c.before);
+        FlashIni ini(dir.path());
+        auto lines = ini.readLines();
+        lines[1] = std::string("X");  // GCC 12 at -O3 warns falsely (-Wrestrict) on = "X"
+        ASSERT_FALSE(ini.writeLines(lines).has_value());
+        EXPECT_EQ(dir.read("FLASH.ini"), c.after) << c.before;
+    }
+}
+
+TEST(FlashIni, BinaryBytesAfterTheFourthLineSurvive) {
+    const std::string tail(
+        "\0\xff\x01\r\x80"
+        "end",
+        8);
+    TempDir dir;
+    dir.write("FLASH.ini", "ComSetting=3\r\nA\r\nB\r\nC\r\n" + tail);
+    FlashIni ini(dir.path());
+    auto lines = ini.readLines();
+    lines[3] = "/work";
+    ASSERT_FALSE(ini.writeLines(lines).has_value());
+    EXPECT_EQ(dir.read("FLASH.ini"), "ComSetting=3\r\nA\r\nB\r\n/work\r\n" + tail);
+}
+
+TEST(FlashIni, StartUpThatCannotRepairLineOneSaysWhyAndUsesPortOne) {
+    TempDir dir;
+    FlashIni ini(dir.path() / "missing-dir");
+    const auto start = ini.readComPort();
+    EXPECT_EQ(start.port, 1);
+    ASSERT_TRUE(start.writeError.has_value());
+    EXPECT_NE(start.writeError->find("FLASH.ini"), std::string::npos) << *start.writeError;
 }
 
 TEST(FlashIni, AWriteThatCannotHappenLeavesTheFileAndSaysWhy) {

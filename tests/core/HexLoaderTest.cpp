@@ -21,13 +21,11 @@ using Status = HexLoadOutcome::Status;
 Bytes identity(std::uint8_t family, std::uint8_t idCode = 0,
                const std::string& country = "EURO      ",
                const std::string& software = "BV-MAIN-01", const std::string& version = "V4.6") {
-    Bytes b{family};
-    b.insert(b.end(), country.begin(), country.end());
-    b.insert(b.end(), software.begin(), software.end());
-    b.insert(b.end(), version.begin(), version.end());
-    b.push_back(idCode);
-    b.resize(32, 0x00);
-    return b;
+    // Built as text: GCC 12 warns falsely (-Warray-bounds) about inserting into a one-byte vector.
+    std::string text = static_cast<char>(family) + country + software + version;
+    text += static_cast<char>(idCode);
+    text.resize(32, '\0');
+    return Bytes(text.begin(), text.end());
 }
 
 void putIdentity(HexFileBuilder& file, std::uint8_t family, std::uint8_t idCode = 0) {

@@ -64,7 +64,8 @@ protected:
     MainModel model;
     ToolState state;
     FlashIni settings{dir.path()};
-    SoftwarePanel softwarePanel{settings, state, model, dir.path()};
+    SettingsWriteReport settingsReport{model};
+    SoftwarePanel softwarePanel{settings, settingsReport, state, model, dir.path()};
 };
 
 TEST_F(SoftwarePanelTest, ARefusedFileLeavesTheLoadedImageShownAndUsable) {

@@ -118,7 +118,7 @@ TEST_F(WorkingDirectoryTest, OkKeepsAPortAndAFileChosenWhileTheWindowWasOpen) {
 
     EXPECT_TRUE(m_window.accept(build()).saved);
     EXPECT_EQ(ini(), "ComSetting=5\r\n/hex/new.hex\r\n/cfg/b.cfg\r\n" + build().string() + "\r\n");
-    EXPECT_EQ(m_settings.readComPort(), 5);
+    EXPECT_EQ(m_settings.readComPort().port, 5);
 }
 
 TEST_F(WorkingDirectoryTest, AFailedWriteIsReportedAndChangesNothing) {

@@ -333,8 +333,21 @@ private slots:
         QVERIFY(other.open(QIODevice::WriteOnly));
         other.write(("COM1=" + oribel.linkPath() + "\n").toUtf8());
         other.close();
+        // Should the first window not have let the port go yet, the new window's box would
+        // wait for ever: close any box it shows, so the test fails instead of hanging.
+        QStringList early;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&early] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                early << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        closer.start(20);
         FrmMain next(home.path());
         QTRY_COMPARE_WITH_TIMEOUT(labelText(next, "Label6_4"), QStringLiteral("ORIBEL"), 5000);
+        closer.stop();
+        QVERIFY2(early.isEmpty(), qPrintable(early.join(QStringLiteral(" | "))));
 
         // ... and the saldon unit's is held.
         QString text;

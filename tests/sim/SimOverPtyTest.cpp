@@ -12,10 +12,12 @@
 #include <iterator>
 #include <numeric>
 
+#include "FactoryBootCode.h"
 #include "SerialEnd.h"
 #include "SimChild.h"
 
 using namespace simtest;
+using tarnel::sim::factoryBootByte;
 
 namespace {
 
@@ -148,8 +150,9 @@ TEST(SimOverPty, ProgrammingSessionStoresTheBlocksAndReportsTheirChecksum) {
         line.send(writeFrame(0x11, 0x0010, secondBank));
         ASSERT_EQ(line.readFrame(), kAck);
 
-        // Independently: 128 KiB of 0xFF with those bytes in place.
+        // Independently: 128 KiB of 0xFF with the factory boot code and those bytes in place.
         Bytes image(0x20000, 0xFF);
+        for (std::uint32_t a = 0xF600; a < 0x10000; ++a) image[a] = factoryBootByte(a);
         std::copy(identityBlock.begin(), identityBlock.end(), image.begin() + 0x4000);
         std::copy(secondBank.begin(), secondBank.end(), image.begin() + 0x10010);
         const auto expected =
@@ -182,6 +185,8 @@ TEST(SimOverPty, ProgrammingSessionStoresTheBlocksAndReportsTheirChecksum) {
     EXPECT_EQ(flash[0x4000], 0x01);
     EXPECT_EQ(flash[0x10010], 0x10);
     EXPECT_EQ(flash[0x10017], 0x80);
+    EXPECT_EQ(flash[0xF600], factoryBootByte(0xF600));
+    EXPECT_EQ(flash[0x3FFF], 0xFF);
 }
 
 TEST(SimOverPty, WrongEntryCodeKeepsTheDeviceOutOfProgramming) {

@@ -117,7 +117,10 @@ std::string configReportText(const ConfigRecord& r) {
     line("Options byte A", hexByte(r.optionsA));
     line("Options byte B", hexByte(r.optionsB));
     std::string reserved;
-    for (std::uint8_t b : r.deviceReserved) reserved += (reserved.empty() ? "" : " ") + hexByte(b);
+    for (std::uint8_t b : r.deviceReserved) {
+        if (!reserved.empty()) reserved += ' ';
+        reserved += hexByte(b);
+    }
     line("Device reserved", reserved);
     return o.str();
 }

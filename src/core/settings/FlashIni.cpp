@@ -31,17 +31,16 @@ std::filesystem::path FlashIni::path() const {
     return findNoCase(m_dir, kFileName);
 }
 
-int FlashIni::readComPort() {
+FlashIni::StartPort FlashIni::readComPort() {
     const std::string text = readWholeFile(path()).value_or("");
     const std::string_view line = std::string_view(text).substr(0, firstLine(text).first);
     if (!line.empty()) {
         // The digit stands right after the key; without the key, at the 11th character.
         const std::size_t key = line.find(kKey);
         const std::size_t at = key == std::string_view::npos ? 10 : key + kKey.size();
-        if (at < line.size() && line[at] >= '1' && line[at] <= '6') return line[at] - '0';
+        if (at < line.size() && line[at] >= '1' && line[at] <= '6') return {line[at] - '0', {}};
     }
-    (void)writeComPort(1);
-    return 1;
+    return {1, writeComPort(1)};
 }
 
 std::optional<std::string> FlashIni::writeComPort(int port) {
@@ -65,9 +64,18 @@ FlashIni::Lines FlashIni::readLines() const {
 }
 
 std::optional<std::string> FlashIni::writeLines(const Lines& lines) {
+    const std::filesystem::path file = path();
+    const std::string text = readWholeFile(file).value_or("");
+    // What follows the fourth line belongs to no one here: it stays as it is.
+    std::string_view rest = text;
+    for (std::size_t i = 0; i < lines.size() && !rest.empty(); ++i) {
+        const auto [length, eol] = firstLine(rest);
+        rest.remove_prefix(length + eol);
+    }
     std::string out;
     for (const auto& line : lines) out += line + "\r\n";
-    return writeFileAtomically(path(), out);
+    out += rest;
+    return writeFileAtomically(file, out);
 }
 
 }  // namespace tarnel

@@ -7,7 +7,7 @@
 
 namespace tarnel {
 
-// FLASH.ini in the program directory: line 1 "ComSetting=" and the port digit, line 2 the
+// FLASH.ini in the settings directory: line 1 "ComSetting=" and the port digit, line 2 the
 // last HEX file, line 3 the last configuration file, line 4 the working directory.
 class FlashIni {
 public:
@@ -17,17 +17,22 @@ public:
 
     [[nodiscard]] std::filesystem::path path() const;
 
+    struct StartPort {
+        int port = 1;
+        std::optional<std::string> writeError;  // the repair of line 1 failed
+    };
     // The port at start-up. A missing or empty file, or an empty first line, is created or
     // rewritten as "ComSetting=1"; a port digit outside 1..6 falls back to 1 and line 1 is
     // rewritten.
-    int readComPort();
+    StartPort readComPort();
     // Rewrites line 1 whole as "ComSetting=" and the digit; every other byte stays.
     // Returns an error text on failure.
     std::optional<std::string> writeComPort(int port);
 
     // The first four lines; missing ones are empty.
     [[nodiscard]] Lines readLines() const;
-    // Rewrites the file as the four lines, each ended by CR LF.
+    // Rewrites the first four lines, each ended by CR LF; whatever follows the fourth line in
+    // the file stays byte for byte.
     std::optional<std::string> writeLines(const Lines& lines);
 
 private:

@@ -47,6 +47,9 @@ enum class Ctl : std::size_t {
     // menu
     mnuComSet,
     mnuSettings,
+    // factory mode: combining a build's part images
+    cmdOribelHex,
+    cmdSaldonHex,
     Count
 };
 

@@ -4,7 +4,8 @@ namespace tarnel {
 
 void setFactoryMode(ToolState& state, MainModel& model, bool factory) {
     state.factoryMode = factory;
-    model.setVisible(Ctl::mnuSettings, factory);
+    for (Ctl c : {Ctl::mnuSettings, Ctl::cmdOribelHex, Ctl::cmdSaldonHex})
+        model.setVisible(c, factory);
 }
 
 }  // namespace tarnel

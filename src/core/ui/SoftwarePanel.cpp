@@ -24,7 +24,7 @@ SoftwarePanel::OpenHex SoftwarePanel::chosen(const std::string& path) {
     if (outcome.status != HexLoadOutcome::Status::Failed) {
         auto lines = m_settings.readLines();
         lines[1] = path;
-        (void)m_settings.writeLines(lines);
+        m_settingsReport.check(m_settings.writeLines(lines));
     }
     return OpenHex::Loaded;
 }

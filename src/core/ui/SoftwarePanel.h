@@ -7,6 +7,7 @@
 #include "image/HexLoader.h"
 #include "settings/FlashIni.h"
 #include "ui/MainModel.h"
+#include "ui/SettingsWriteReport.h"
 
 namespace tarnel {
 
@@ -14,9 +15,10 @@ namespace tarnel {
 // identity of the image an update would write, or why the last file was not taken.
 class SoftwarePanel {
 public:
-    SoftwarePanel(FlashIni& settings, ToolState& state, MainModel& model,
-                  std::filesystem::path programDir)
+    SoftwarePanel(FlashIni& settings, SettingsWriteReport& settingsReport, ToolState& state,
+                  MainModel& model, std::filesystem::path programDir)
         : m_settings(settings),
+          m_settingsReport(settingsReport),
           m_state(state),
           m_model(model),
           m_programDir(std::move(programDir)) {}
@@ -40,6 +42,7 @@ private:
     void showError(const std::string& text);
 
     FlashIni& m_settings;
+    SettingsWriteReport& m_settingsReport;
     ToolState& m_state;
     MainModel& m_model;
     std::filesystem::path m_programDir;
