@@ -8,8 +8,10 @@
 namespace {
 
 // Where the window's texts name a button, a terminal user runs the command again.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 1> kTerminalWords{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kTerminalWords{{
     {"Press 'Update' to re-program.", "To re-program, run flash again."},
+    {"Press Refresh to read what it holds", "Run config read to see what it holds"},
+    {"press Send again", "run config write again"},
 }};
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace tarnel::cli {
 
 namespace {
 
-constexpr std::array<OptionSpec, 7> kOptions{{
+constexpr std::array<OptionSpec, 8> kOptions{{
     {"port", "PORT",
      "the validator's line: a device path (/dev/ttyUSB0, a pty) or a\n"
      "port number 1..6, mapped through ports.ini in the program directory"},
@@ -17,13 +17,16 @@ constexpr std::array<OptionSpec, 7> kOptions{{
      "write every frame to TRACEFILE (a new or regular file, never a link):\n"
      "time, direction, speed and bytes in hex, the entry code hidden"},
     {"timeout", "S", "seconds to wait for the validator to answer (default 10)"},
+    {"save", "FILE.cfg",
+     "also write the configuration to FILE.cfg, as the window's \"Save Config\n"
+     "to Disk\" writes it after a Refresh"},
     {"home", "DIR",
      "the directory of FLASH.ini, Tarnel.ini and ports.ini (default: the\n"
      "program directory, or ~/.config/Tarnel for an installed copy)"},
     {"help", "", "this command's usage"},
 }};
 
-const std::array<CommandSpec, 5> kCommands{{
+const std::array<CommandSpec, 6> kCommands{{
     {"identify",
      "--port PORT [--json] [--timeout S] [--home DIR]",
      "Finds the validator (trying 9600, 19200 and 38400 baud) and prints its identity.",
@@ -42,11 +45,20 @@ const std::array<CommandSpec, 5> kCommands{{
      {"port", "trace", "timeout", "home", "help"},
      1},
     {"config read",
-     "--port PORT [--json] [--trace TRACEFILE] [--timeout S] [--home DIR]",
+     "--port PORT [--json] [--save FILE.cfg] [--trace TRACEFILE] [--timeout S] [--home DIR]",
      "Identifies the validator, reads its configuration and prints it: one setting a line,\n"
      "or with --json one object with the record's field names.",
-     {"port", "json", "trace", "timeout", "home", "help"},
+     {"port", "json", "save", "trace", "timeout", "home", "help"},
      0},
+    {"config write",
+     "FILE.cfg --port PORT [--trace TRACEFILE] [--timeout S] [--home DIR]",
+     "Identifies the validator, reads its configuration, loads the configuration file\n"
+     "FILE.cfg over it as the window's \"Load Config from Disk\" does (in advanced mode, so\n"
+     "every setting the file carries is taken), runs the checks of \"Send\" and sends it.\n"
+     "Succeeds only when the validator confirms it; a value that fails a check is told\n"
+     "and nothing is sent.",
+     {"port", "trace", "timeout", "home", "help"},
+     1},
     {"combine",
      "oribel|saldon DIR",
      "Combines the part files of a build in DIR (GMAIN.HEX and GDATA01.HEX; for saldon also\n"

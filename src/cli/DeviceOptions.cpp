@@ -69,6 +69,10 @@ DeviceOptionsResult deviceOptionsFrom(const Arguments& arguments) {
         if (trace->empty()) return {std::nullopt, "--trace needs a file name"};
         out.trace = *trace;
     }
+    if (const auto save = arguments.value("save")) {
+        if (save->empty()) return {std::nullopt, "--save needs a file name"};
+        out.save = *save;
+    }
     out.json = arguments.has("json");
     if (!arguments.positionals.empty()) out.file = arguments.positionals.front();
     return {std::move(out), {}};

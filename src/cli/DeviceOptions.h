@@ -17,6 +17,7 @@ struct DeviceOptions {
     bool json = false;
     std::string file;
     std::string trace;  // empty: no trace
+    std::string save;   // config read --save: empty, no file
 };
 
 // The options, or the usage error in words.

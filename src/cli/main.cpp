@@ -88,5 +88,6 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     if (command->name == "identify") return runIdentify(*options.options);
     if (command->name == "config read") return runConfigRead(*options.options);
+    if (command->name == "config write") return runConfigWrite(*options.options);
     return runFlash(*options.options);
 }

@@ -1,5 +1,6 @@
 #include "Tool.h"
 
+#include "config/UploadChecks.h"
 #include "device/UpdateGate.h"
 #include "protocol/Frame.h"
 #include "settings/EntryCodeSetting.h"
@@ -19,10 +20,12 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
       m_poller(m_link, m_state, model),
       m_updater(m_link, m_rx, tmrPoll, tmrGuard, m_state, model),
       m_config(m_link, tmrPoll, m_state, model),
+      m_upload(m_link, m_rx, m_updater, m_config, tmrPoll, m_state, model),
       m_workingDirectory(m_settings, m_state, m_programDir),
       m_build(
           m_settings, m_state, model, m_softwarePanel, [this] { return m_updater.running(); },
           m_programDir) {
+    m_poller.setUploadWatch(&m_upload);
     // No image until one is loaded, whether before or after start().
     m_state.statusFlags |= status::kNoImageLoaded;
     m_model.setText(Ctl::Label7_0, "DISCONNECTED");
@@ -45,7 +48,8 @@ void Tool::start(std::optional<int> comPort) {
 }
 
 void Tool::selectComPort(int port) {
-    if (port < 1 || port > 6) return;
+    // The Communication menu is disabled while an upload waits for the device.
+    if (port < 1 || port > 6 || m_upload.running()) return;
     m_state.comPort = port;
     m_settingsReport.check(m_settings.writeComPort(port));
     m_link.rearmFailureReport();
@@ -60,7 +64,10 @@ void Tool::onFrame(std::span<const std::uint8_t> frame) {
     } else {
         const std::uint8_t code = m_rx.replyCode();
         m_updater.advanceUpdate(frame);
-        m_config.frameReceived(frame, code);
+        if (code == frame::kReadConfig && m_upload.takesConfigReply())
+            m_upload.configReply(frame);
+        else
+            m_config.frameReceived(frame, code);
     }
 }
 
@@ -77,9 +84,23 @@ ConfigPanel& Tool::configPanel() {
         m_panel.emplace(m_state, m_model, m_programDir);
         m_panel->setRefreshAction([this] { m_config.refresh(); });
         m_config.setPanel(&*m_panel);
+        m_upload.setPanel(&*m_panel);
         m_modes.emplace(m_state, m_model, *m_panel, m_settings.path().parent_path());
     }
     return *m_panel;
+}
+
+ConfigFiles& Tool::configFiles() {
+    if (!m_files) m_files.emplace(configPanel(), m_state, m_model, m_settings, m_programDir);
+    return *m_files;
+}
+
+void Tool::serialEdited(const std::string& text) {
+    std::string typed;
+    for (char c : text)
+        if (isPrintableAscii(std::string_view(&c, 1)) && typed.size() < 10) typed += c;
+    m_model.setText(Ctl::txtSerial, typed);
+    m_state.serialTyped = !typed.empty();
 }
 
 TechnicianModes& Tool::technicianModes() {

@@ -10,7 +10,9 @@
 #include "Ports.h"
 #include "ToolState.h"
 #include "build/PartImageBuild.h"
+#include "cfgfile/ConfigFiles.h"
 #include "config/ConfigTransfer.h"
+#include "config/ConfigUpload.h"
 #include "device/Poller.h"
 #include "image/HexLoader.h"
 #include "panel/ConfigPanel.h"
@@ -48,11 +50,13 @@ public:
         m_poller.tick();
         m_updater.pollTicked();
         m_config.pollTicked();
+        m_upload.pollTicked();
     }
     void guardTimerFired() { m_updater.guardExpired(); }
     void portOpenFailed(LinkSpeed speed, const PortOpenError& error) {
         m_link.portOpenFailed(speed, error);
         m_config.portOpenFailed(speed);
+        m_upload.portOpenFailed(speed);
     }
 
     // The software panel: cmdOpenHex and LoadHexImage.
@@ -62,7 +66,10 @@ public:
     }
 
     // cmdFlashRqt_Click.
-    void flashRequest() { m_updater.flashRequest(); }
+    // Refused while a configuration upload waits for the device: both need the port.
+    void flashRequest() {
+        if (!m_upload.running()) m_updater.flashRequest();
+    }
     // An update runs: nothing else may talk to the port.
     [[nodiscard]] bool updating() const { return m_updater.running(); }
     // The last update has sent an erase: the validator no longer holds a whole image.
@@ -73,10 +80,20 @@ public:
     [[nodiscard]] const ToolState& state() const { return m_state; }
     // cmdRefresh, cmdApply and cmdCalibrate; the panel model plugs in with setConfigPanel.
     [[nodiscard]] ConfigTransfer& configTransfer() { return m_config; }
-    void setConfigPanel(ConfigPanelSink* panel) { m_config.setPanel(panel); }
+    void setConfigPanel(ConfigPanelSink* panel) {
+        m_config.setPanel(panel);
+        m_upload.setPanel(panel);
+    }
+    // cmdSend.
+    [[nodiscard]] ConfigUpload& configUpload() { return m_upload; }
+    // The technician typed into txtSerial (factory mode): only printable ASCII is taken, and
+    // the typed number stays until the technician changes it.
+    void serialEdited(const std::string& text);
     // The configuration panel model for a window: built on first use, plugged into the
     // transfer, and opening it while the device answers runs Refresh.
     [[nodiscard]] ConfigPanel& configPanel();
+    // cmdSave and cmdLoad, on the configuration panel model.
+    [[nodiscard]] ConfigFiles& configFiles();
     // The code window's modes on that panel and this window's controls.
     [[nodiscard]] TechnicianModes& technicianModes();
 
@@ -101,7 +118,9 @@ private:
     Poller m_poller;
     Updater m_updater;
     ConfigTransfer m_config;
+    ConfigUpload m_upload;
     std::optional<ConfigPanel> m_panel;
+    std::optional<ConfigFiles> m_files;
     std::optional<TechnicianModes> m_modes;
     WorkingDirectory m_workingDirectory;
     PartImageBuild m_build;

@@ -73,6 +73,13 @@ struct ToolState {
     ConfigRecord configRecord;
     std::vector<std::uint8_t> configReplyBytes;
     std::int16_t panelBuilt = 0;
+    // The record holds a configuration the attached device reported: set by a decoded
+    // configuration reply, cleared when the poll loses the device. Without it an upload reads
+    // the device's configuration first, so that what no control edits goes back as read.
+    bool deviceConfigRead = false;
+    // The serial number in txtSerial was typed by the technician (factory mode): neither a
+    // disconnection nor an identification reply replaces it.
+    bool serialTyped = false;
 
     // The shell: the folder that holds a build's part files (FLASH.ini line 4, without a
     // trailing separator), and whether the factory code opened factory mode, which alone shows

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -133,6 +134,11 @@ QWidget* ConfigPanelView::buildControlFrame(const AreaControls& area) {
     grid->addWidget(area.txtSerial, 0, 5);
     grid->addWidget(make<QPushButton>(Pc::cmdSave), 1, 0, 1, 2);
     grid->addWidget(make<QPushButton>(Pc::cmdLoad), 1, 2, 1, 2);
+    // The upload display beside the buttons that start it.
+    auto* upload = new QHBoxLayout;
+    upload->addWidget(area.lblUploadStatus);
+    upload->addWidget(area.ProgressBar2);
+    grid->addLayout(upload, 2, 0, 1, 4);
     grid->addWidget(make<QPushButton>(Pc::cmdCode), 1, 5);
     grid->setColumnStretch(4, 1);
     return frame;
@@ -450,6 +456,8 @@ void ConfigPanelView::connectModel() {
                 [this, i] { m_panel->securityClick(i); });
     connect(static_cast<QPushButton*>(widget(Pc::cmdConfigClose)), &QPushButton::clicked, this,
             [this] { m_panel->closePanel(); });
+    connect(static_cast<QPushButton*>(widget(Pc::cmdDefault)), &QPushButton::clicked, this,
+            [this] { m_panel->defaultValues(); });
     connect(m_tbsOptions, &QTabBar::currentChanged, this, [this](int index) {
         if (!m_syncing) m_panel->tabClick(index);
     });

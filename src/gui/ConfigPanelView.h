@@ -10,6 +10,7 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSlider;
@@ -27,6 +28,8 @@ public:
         QPushButton* cmdSend;
         QPushButton* cmdCalibrate;
         QLineEdit* txtSerial;
+        QLabel* lblUploadStatus;
+        QProgressBar* ProgressBar2;
     };
 
     explicit ConfigPanelView(const AreaControls& area, QWidget* parent = nullptr);

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <tuple>
 
@@ -64,8 +65,6 @@ FrmMain::FrmMain(const QString& home, QWidget* parent) : QMainWindow(parent) {
     right->addStretch(1);
     columns->addLayout(right, 1);
 
-    setCentralWidget(new MainScrollArea(central));
-
     m_host = new ToolHost(m_model, home, this);
     m_panel = &m_host->tool().configPanel();
     m_panelView->attach(*m_panel);
@@ -81,6 +80,9 @@ FrmMain::FrmMain(const QString& home, QWidget* parent) : QMainWindow(parent) {
     // Show every state the tool set before the window existed.
     for (std::size_t i = 0; i < tarnel::kControlCount; ++i)
         controlChanged(static_cast<Ctl>(i), m_model.state(static_cast<Ctl>(i)));
+    // Scrolled only now: the area measures the content as it first shows (the panel closed),
+    // not with every control it hides before the window is shown.
+    setCentralWidget(new MainScrollArea(central));
     qApp->installEventFilter(this);
     move(0, 0);
     // The client area the window is laid out for, below the menu bar.
@@ -246,15 +248,67 @@ QWidget* FrmMain::buildConfigArea() {
     auto* calibrate = button(Ctl::cmdCalibrate, QStringLiteral("C&alibrate"));
     connect(calibrate, &QPushButton::clicked, this,
             [this] { m_host->tool().configTransfer().calibrate(); });
+    auto* send = button(Ctl::cmdSend, QStringLiteral("&Send"));
+    connect(send, &QPushButton::clicked, this, [this] { m_host->tool().configUpload().send(); });
     auto* serial = control(Ctl::txtSerial, new QLineEdit);
     serial->setMaxLength(10);
     serial->setMaximumWidth(160);
+    // The frame carries the serial number byte by byte: printable ASCII only.
+    serial->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[\\x20-\\x7E]{0,10}")), serial));
     connect(serial, &QLineEdit::textEdited, this,
-            [this](const QString& t) { m_model.setText(Ctl::txtSerial, t.toStdString()); });
-    m_panelView = new ConfigPanelView(
-        {refresh, apply, button(Ctl::cmdSend, QStringLiteral("&Send")), calibrate, serial});
+            [this](const QString& t) { m_host->tool().serialEdited(t.toStdString()); });
+    auto* status = label(Ctl::lblUploadStatus);
+    status->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    status->setMinimumWidth(130);
+    auto* progress = control(Ctl::ProgressBar2, new QProgressBar);
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    progress->setMaximumWidth(160);
+    m_panelView = new ConfigPanelView({refresh, apply, send, calibrate, serial, status, progress});
+    connect(static_cast<QPushButton*>(m_panelView->widget(tarnel::Pc::cmdSave)),
+            &QPushButton::clicked, this, &FrmMain::cmdSaveClick);
+    connect(static_cast<QPushButton*>(m_panelView->widget(tarnel::Pc::cmdLoad)),
+            &QPushButton::clicked, this, &FrmMain::cmdLoadClick);
     v->addWidget(m_panelView);
     return box;
+}
+
+namespace {
+
+// "Name (*.a)|*.a|All (*.*)|*.*" as the dialog's filters: the names, which carry the patterns.
+QString dialogFilter(std::string_view pairs) {
+    const QStringList parts = QString::fromUtf8(pairs.data(), qsizetype(pairs.size())).split('|');
+    QStringList names;
+    for (qsizetype i = 0; i < parts.size(); i += 2) names << parts[i];
+    return names.join(QStringLiteral(";;"));
+}
+
+}  // namespace
+
+// dlgDialog1 in its save or open role; the chosen path as the dialog returns it, or nothing
+// when the technician cancels.
+std::optional<std::string> FrmMain::askForConfigFile(bool save) {
+    using Files = tarnel::ConfigFiles;
+    const auto start = m_host->tool().configFiles().dialogStart();
+    QFileDialog dlg(this, utf8(std::string(save ? Files::kSaveTitle : Files::kLoadTitle)),
+                    QString::fromStdString(start.string()),
+                    dialogFilter(save ? Files::kSaveFilter : Files::kLoadFilter));
+    dlg.setObjectName(QStringLiteral("dlgDialog1"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::AnyFile);  // a missing file is told by the load
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dlg.selectedFiles();
+    return chosen.isEmpty() ? std::string() : chosen.first().toStdString();
+}
+
+void FrmMain::cmdSaveClick() {
+    if (const auto path = askForConfigFile(true)) (void)m_host->tool().configFiles().save(*path);
+}
+
+void FrmMain::cmdLoadClick() {
+    if (const auto path = askForConfigFile(false)) (void)m_host->tool().configFiles().load(*path);
 }
 
 void FrmMain::buildMenus() {

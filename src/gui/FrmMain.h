@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <array>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "ConfigPanelView.h"
@@ -60,6 +62,9 @@ private:
     QFormLayout* identityForm(std::initializer_list<std::pair<const char*, tarnel::Ctl>> rows);
     QPushButton* button(tarnel::Ctl c, const QString& caption);
     void cmdOpenHexClick();
+    void cmdSaveClick();
+    void cmdLoadClick();
+    std::optional<std::string> askForConfigFile(bool save);
     void cmdCodeClick();
     void syncComMenu();
     void styleLinkState();

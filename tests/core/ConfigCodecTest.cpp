@@ -507,3 +507,25 @@ TEST(ConfigCodec, UnguardedOptionBitsAlwaysFollowTheRecordAndBit7OfANever) {
 
 }  // namespace
 }  // namespace tarnel
+
+namespace tarnel {
+namespace {
+
+// Country bytes that are not BCD decode to a text with no exact way back (0x0A, 0xBC gives
+// "ABC", and so does 0xAB, 0x0C): while the text is unchanged the bytes go back as read.
+TEST(ConfigCodec, AnUnchangedCountryCodeGoesBackAsTheBytesItWasReadFrom) {
+    const std::vector<Bytes> pairs{{0x0A, 0xBC}, {0xAB, 0x0C}, {0x0F, 0x01},
+                                   {0xFF, 0xFF}, {0x08, 0x40}, {0x00, 0x01}};
+    for (const Bytes& pair : pairs) {
+        ConfigRecord r = decoded(configReply([&](Bytes& f) {
+            f[14] = pair[0];
+            f[15] = pair[1];
+        }));
+        EXPECT_EQ(bytesAt(BuildConfigFrame(r), 14, 2), pair) << r.mdbCountryCode;
+        r.mdbCountryCode = "0840";  // changed: the typed digits go out as BCD
+        EXPECT_EQ(bytesAt(BuildConfigFrame(r), 14, 2), (Bytes{0x08, 0x40}));
+    }
+}
+
+}  // namespace
+}  // namespace tarnel

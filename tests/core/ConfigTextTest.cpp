@@ -30,11 +30,12 @@ TEST(ConfigText, InterfaceCodesAndTexts) {
     EXPECT_EQ(t::interfaceCode(t::kInterfaceItems[7]), 8);
 }
 
-TEST(ConfigText, ShownTextsReadBackExceptNoneAndStayOn) {
+TEST(ConfigText, ShownTextsReadBackExceptStayOn) {
     for (int code : {1, 2, 4, 10})
         EXPECT_EQ(t::pulseSettingCode(*t::pulseSettingShown(code)), code) << code;
     EXPECT_EQ(t::pulseSettingShown(0), "None");
-    EXPECT_FALSE(t::pulseSettingCode("None").has_value());
+    // A "None" shown by a loaded file reads back as 0, whatever the record held before.
+    EXPECT_EQ(t::pulseSettingCode("None"), 0);
     EXPECT_EQ(t::pulseSettingCode("NONE"), 0);
     EXPECT_FALSE(t::pulseSettingShown(3).has_value());
 

@@ -39,6 +39,7 @@ struct FakePanel : ConfigPanelSink {
         return refusal;
     }
     void resetClickCounters() override { ++counterResets; }
+    UploadCheckOutcome checkForUpload() override { return {}; }
 
     int fills = 0;
     int closes = 0;

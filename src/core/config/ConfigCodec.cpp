@@ -109,6 +109,7 @@ ConfigReplyStatus DecodeConfigReply(std::span<const std::uint8_t> reply, ConfigR
     copyFrom(reply, kEnableAt, r.channelEnable);
     r.pulseSetting = reply[kPulseSettingAt];
     r.mdbCountryCode = countryPair(reply[kCountryAt]) + countryPair(reply[kCountryAt + 1]);
+    r.mdbCountryRead = {reply[kCountryAt], reply[kCountryAt + 1]};
     r.mdbScale = static_cast<std::uint16_t>(reply[kScaleAt] << 8 | reply[kScaleAt + 1]);
     r.mdbDecimal = reply[kDecimalAt];
 
@@ -157,6 +158,12 @@ ConfigFrameBody BuildConfigFrame(ConfigRecord& record) {
     const std::string_view digits = code;
     body[kCountryAt] = countryByte(digits.substr(0, 2));
     body[kCountryAt + 1] = countryByte(digits.substr(digits.size() >= 2 ? digits.size() - 2 : 0));
+    // An unchanged code goes back as the bytes it was read from.
+    const auto& read = r.mdbCountryRead;
+    if (r.mdbCountryCode == countryPair(read[0]) + countryPair(read[1])) {
+        body[kCountryAt] = read[0];
+        body[kCountryAt + 1] = read[1];
+    }
 
     body[kScaleAt] = static_cast<std::uint8_t>(r.mdbScale >> 8);
     body[kScaleAt + 1] = static_cast<std::uint8_t>(r.mdbScale & 0xFF);

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "config/ConfigRecord.h"
 
 namespace tarnel {
+
+// The upload checks run on the panel: the message of the first check that failed, or the MDB
+// decimal places they read. The in-place corrections are made on the panel either way.
+struct UploadCheckOutcome {
+    std::optional<std::string> message;
+    std::uint8_t mdbDecimal = 0;
+};
 
 // What the configuration transfer needs from the configuration panel model; the panel model
 // implements it and the tool is given it with Tool::setConfigPanel.
@@ -30,6 +38,9 @@ public:
 
     // The end of Apply: every editClicks entry (0..22) and channelClicks entry (0..20) back to 1.
     virtual void resetClickCounters() = 0;
+
+    // The checks before an upload, on the texts the panel shows (cmdSend).
+    [[nodiscard]] virtual UploadCheckOutcome checkForUpload() = 0;
 };
 
 }  // namespace tarnel

@@ -118,6 +118,10 @@ struct ConfigRecord {
     std::uint8_t optionsA = 0;  // options byte A as last read or last built
     std::uint8_t optionsB = 0;  // options byte B as last read or last built
     std::array<std::uint8_t, kReservedBytes> deviceReserved{};  // frame bytes 80..87, sent back
+    // Frame bytes 14 and 15 as last read: while mdbCountryCode is still the text they decode to,
+    // they go back as they were (a byte such as 0x0A decodes to one character and has no
+    // two-digit form of its own).
+    std::array<std::uint8_t, 2> mdbCountryRead{};
     std::array<bool, modified::kCount> fieldModified{};
 };
 

@@ -31,8 +31,11 @@ constexpr std::array<CodeText, 5> kPulseShown{{
     {pulse_code::kFour, "Four pulses"},
     {pulse_code::kTen, "Ten pulses"},
 }};
-constexpr std::array<CodeText, 5> kPulseRead{{
+// "None" is what the panel shows for 0 (and what a loaded file's "NONE" shows as); it reads
+// back as 0 like "NONE", so a loaded "None" is not taken for the pulse setting held before.
+constexpr std::array<CodeText, 6> kPulseRead{{
     {pulse_code::kNone, "NONE"},
+    {pulse_code::kNone, "None"},
     {pulse_code::kOne, "One pulse"},
     {pulse_code::kTwo, "Two pulses"},
     {pulse_code::kFour, "Four pulses"},

@@ -9,8 +9,8 @@ namespace tarnel {
 
 // The panel's words for the record's coded values. "Shown" texts are what the panel writer
 // puts in a list; "code" functions are what the panel reader recognises. The two differ on
-// purpose for pulse setting 0 ("None" shown, "NONE" read) and bezel 8 ("Stay ON" shown,
-// "Stays ON" read), so those shown texts read back as no match and keep the value.
+// purpose for bezel 8 ("Stay ON" shown, "Stays ON" read), so that shown text reads back as no
+// match and keeps the value; pulse setting 0 is shown "None" and both "None" and "NONE" read 0.
 namespace config_text {
 
 inline constexpr std::string_view kPleaseSelect = "Please Select";
@@ -44,7 +44,7 @@ inline constexpr std::string_view kStickyReject = "NO Reject it completely";    
 [[nodiscard]] std::optional<std::string_view> interfaceText(int code);
 [[nodiscard]] std::optional<std::int16_t> interfaceCode(std::string_view text);
 
-// pulseSetting: 0 is shown "None" but read from "NONE".
+// pulseSetting: 0 is shown "None" and read from "NONE" or "None".
 [[nodiscard]] std::optional<std::string_view> pulseSettingShown(int code);
 [[nodiscard]] std::optional<std::int16_t> pulseSettingCode(std::string_view text);
 

@@ -104,6 +104,7 @@ void ConfigTransfer::configReply(std::span<const std::uint8_t> frame) {
         if (m_request != Request::None) finish(Outcome::Incomplete);
         return;
     }
+    m_state.deviceConfigRead = true;
     if (m_state.panelBuilt < 1) {
         if (m_panel) m_panel->fillPanel();
         m_state.panelBuilt = 2;

@@ -50,9 +50,11 @@ void Poller::tick() {
         m_state.deviceFamily.reset();
         m_state.deviceIdentity = {};
         m_model.setText(Ctl::Label7_0, "DISCONNECTED");
-        m_model.setText(Ctl::txtSerial, "");
+        // A serial number the technician typed (factory mode) outlives the device.
+        if (!m_state.serialTyped) m_model.setText(Ctl::txtSerial, "");
         for (Ctl c : {Ctl::cmdCalibrate, Ctl::cmdSend, Ctl::cmdRefresh, Ctl::cmdFlashRqt})
             m_model.setEnabled(c, false);
+        if (m_upload && m_upload->deviceMissingTick()) return;
         m_state.statusFlags |= status::kDeviceMissing;
         m_state.noReplyCount = 0;
         showLinkCondition(m_state, m_model);
@@ -90,6 +92,7 @@ void Poller::tick() {
         m_model.setEnabled(Ctl::Label8, true);
     }
     sendIdentify();
+    if (m_upload) m_upload->identifySent();
 }
 
 bool Poller::identificationReply(std::span<const std::uint8_t> frame) {
@@ -136,6 +139,7 @@ bool Poller::identificationReply(std::span<const std::uint8_t> frame) {
         for (Ctl c : {Ctl::cmdSend, Ctl::cmdRefresh, Ctl::cmdConfig, Ctl::cmdCalibrate})
             m_model.setEnabled(c, true);
     }
+    if (m_upload) m_upload->identified();
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "Ports.h"
 #include "ToolState.h"
+#include "device/UploadWatch.h"
 #include "protocol/SerialLink.h"
 #include "ui/MainModel.h"
 
@@ -29,10 +30,14 @@ public:
     // short to be read. While an update runs it shows the device but enables no button.
     bool identificationReply(std::span<const std::uint8_t> frame);
 
+    // The configuration upload, which the poll completes or gives up.
+    void setUploadWatch(UploadWatch* watch) { m_upload = watch; }
+
 private:
     SerialLink& m_link;
     ToolState& m_state;
     MainModel& m_model;
+    UploadWatch* m_upload = nullptr;
 };
 
 }  // namespace tarnel

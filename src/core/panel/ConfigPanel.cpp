@@ -7,6 +7,8 @@
 
 #include "config/ConfigText.h"
 #include "config/NumericText.h"
+#include "config/UploadChecks.h"
+#include "image/FirmwareImage.h"
 #include "panel/InterfaceRules.h"
 
 namespace tarnel {
@@ -24,6 +26,7 @@ constexpr const char* kOpenedCaption = "&Close Config";
 constexpr const char* kClosedCaption = "&Configuration";
 constexpr int kUvShownForZero = config_default::kUvSensitivityShownForZero;
 constexpr int kBatteryTimerForEmpty = config_default::kBatteryOffTimer;
+constexpr int kBatteryTimerMax = 255;  // seconds a technician may set
 
 // The nine lists with their fixed items, in the order they are added when the panel is built.
 struct ListItems {
@@ -164,8 +167,8 @@ ConfigPanel::ConfigPanel(ToolState& state, MainModel& model, std::filesystem::pa
     mut(Pc::Slider1).value = kUvShownForZero;
     mut(Pc::LabelUVBar).text = decimal(kUvShownForZero);
     for (Pc c : {Pc::Slider1, Pc::OptionBat1, Pc::OptionBat2, Pc::txtPower}) mut(c).enabled = false;
-    // Saving, loading and the technician code have no action yet.
-    for (Pc c : {Pc::cmdSave, Pc::cmdLoad, Pc::cmdCode}) mut(c).enabled = false;
+    // The technician code has no action yet.
+    mut(Pc::cmdCode).enabled = false;
 
     m_model.setText(Ctl::cmdConfig, kOpenCaption);
     m_model.setVisible(Ctl::txtSerial, false);
@@ -180,6 +183,9 @@ void ConfigPanel::changed(Pc c) {
 void ConfigPanel::setText(Pc c, std::string text) {
     if (state(c).text == text) return;
     mut(c).text = std::move(text);
+    // A changed box no longer holds what the device reported.
+    if (c == Pc::Text1) m_countryKept = false;
+    if (c == Pc::txtPower) m_batteryTimerKept = false;
     changed(c);
 }
 
@@ -229,6 +235,10 @@ void ConfigPanel::setPicture(Pc c, const char* file) {
     changed(c);
 }
 
+void ConfigPanel::setChannelSecurity(int index, bool high) {
+    if (index >= 0 && index < kPanelChannels) setSecurity(index, high);
+}
+
 void ConfigPanel::setSecurity(int index, bool high) {
     const Pc button = at(Pc::cmdButton1_0, index);
     setText(button, high ? kHigh : kLow);
@@ -244,6 +254,13 @@ bool ConfigPanel::shown(Pc c) const {
     for (Pc at = c; at != Pc::Count; at = frameOf(at))
         if (!visible(at)) return false;
     return true;
+}
+
+bool ConfigPanel::reachable(Pc c) const {
+    // Everything from frmSticky on lies on the "Advanced Options" page.
+    const bool advancedPage = indexOf(c) >= indexOf(Pc::frmSticky);
+    const bool pageHasTab = !advancedPage || items(Pc::tbsOptions).size() >= 2;
+    return pageHasTab && shown(c);
 }
 
 // ---- opening and closing ----
@@ -351,6 +368,105 @@ void ConfigPanel::resetClickCounters() {
     m_channelClicks.fill(1);
 }
 
+// ---- the default configuration ----
+
+void ConfigPanel::defaultValues() {
+    // Every list is emptied before it is refilled, so a second press gives the same panel.
+    emptyLists();
+    applyRecordDefaults(m_record);
+    m_model.setBusyCursor(true);
+    m_model.setText(Ctl::cmdConfig, kOpenedCaption);
+    fillPanel();
+
+    const int channels = m_state.deviceFamily == Family::Oribel ? config_default::kOribelChannels
+                                                                : config_default::kOtherChannels;
+    for (int i = 0; i < channels; ++i) {
+        setSecurity(i, false);
+        setChecked(at(Pc::Check1_0, i), true);
+    }
+    for (int i = 0; i < 6; ++i) {
+        setText(at(Pc::TextPulse_0, i), decimal(config_default::kFirstChannelPulses[size_t(i)]));
+        setText(at(Pc::TextMDB_0, i), decimal(config_default::kFirstMdbBase[size_t(i)]));
+    }
+    for (int i = 0; i < config_default::kNumberedValueChannels; ++i)
+        setText(at(Pc::txtVend_0, i), decimal(i + 1));
+    setText(Pc::Text1, config_default::kMdbCountryCode);
+    setText(Pc::Text2, decimal(config_default::kMdbScale));
+    setText(Pc::Text3, decimal(config_default::kMdbDecimal));
+    setChecked(Pc::chkMag, false);
+    setChecked(Pc::chkUV, false);
+
+    // The groups the defaults reset are changes: their option bits go out as the panel shows
+    // them (the "4-way acceptance" and the sensors off), not as the device reported them.
+    for (std::size_t flag : {modified::kAlarmActiveHigh, modified::kAcceptanceAndVent,
+                             modified::kInterfaceType, modified::kPullbackSecurity,
+                             modified::kPulseRate, modified::kChannelSecurity, modified::kSensors})
+        m_record.fieldModified[flag] = true;
+    m_model.setEnabled(Ctl::cmdApply, true);
+}
+
+// ---- the advanced code ----
+
+void ConfigPanel::openAdvancedMode() {
+    setAdvancedTab(true);
+    m_model.setVisible(Ctl::Label6_8, true);
+    m_model.setVisible(Ctl::txtSerial, false);
+    for (Pc c : {Pc::frmAdvance1, Pc::lstPullbackdetection, Pc::lblPullback}) setVisible(c, true);
+    m_model.setVisible(Ctl::cmdCalibrate, true);
+    for (Pc c : {Pc::frmAdvance2, Pc::frmAdvance3, Pc::lstAcceptance, Pc::lblAcceptance, Pc::chkUV,
+                 Pc::chkMag})
+        setVisible(c, true);
+    setVisible(Pc::Shape11, false);
+    setVisible(Pc::Shape12, false);
+    m_state.advancedMode = 1;
+}
+
+// ---- the checks before an upload ----
+
+UploadCheckOutcome ConfigPanel::checkForUpload() {
+    UploadEntries entries;
+    if (m_model.visible(Ctl::txtSerial)) entries.serial = m_model.text(Ctl::txtSerial);
+    if (checked(Pc::chkBattery) && !(m_batteryTimerKept && !reachable(Pc::txtPower)))
+        entries.batteryTimer = text(Pc::txtPower);
+    // The first group whose box of channel 2 is shown.
+    struct Group {
+        ChannelGroup group;
+        Pc first;
+        int count;
+    };
+    constexpr std::array kGroups{Group{ChannelGroup::Pulse, Pc::TextPulse_0, kPanelChannels},
+                                 Group{ChannelGroup::Vend, Pc::txtVend_0, kPanelChannels},
+                                 Group{ChannelGroup::MdbBase, Pc::TextMDB_0, kPanelMdbChannels}};
+    const Group* checkedGroup = nullptr;
+    for (const Group& g : kGroups) {
+        if (shown(at(g.first, 1))) {
+            checkedGroup = &g;
+            break;
+        }
+    }
+    if (checkedGroup) {
+        entries.channelGroup = checkedGroup->group;
+        for (int i = 0; i < checkedGroup->count; ++i)
+            entries.channelBoxes.push_back(text(at(checkedGroup->first, i)));
+    }
+    if (!(m_countryKept && !reachable(Pc::Text1))) entries.countryCode = text(Pc::Text1);
+    entries.scale = text(Pc::Text2);
+    entries.decimal = text(Pc::Text3);
+
+    const UploadCheckResult result = checkUpload(entries);
+    // The corrections made before a failing check stay, like the technician's own edits.
+    const UploadEntries& c = result.corrected;
+    if (c.batteryTimer) setText(Pc::txtPower, *c.batteryTimer);
+    if (checkedGroup) {
+        for (int i = 0; i < checkedGroup->count; ++i)
+            setText(at(checkedGroup->first, i), c.channelBoxes[size_t(i)]);
+    }
+    if (c.countryCode) setText(Pc::Text1, *c.countryCode);
+    setText(Pc::Text2, c.scale);
+    setText(Pc::Text3, c.decimal);
+    return {result.message, result.mdbDecimal};
+}
+
 // Exactly the selected tab's page is shown and enabled; a page without a tab is parked.
 void ConfigPanel::showSelectedPage() {
     const int tabs = static_cast<int>(items(Pc::tbsOptions).size());
@@ -396,8 +512,10 @@ void ConfigPanel::showConfig() {
     if (const auto t = config_text::pullbackText(r.pullbackSecurity))
         setText(Pc::lstPullbackdetection, std::string(*t));
     if (const auto t = config_text::bezelShown(r.bezelMode)) setText(Pc::lstBezel, std::string(*t));
-    if (m_model.visible(Ctl::txtSerial))
+    if (m_model.visible(Ctl::txtSerial)) {
         m_model.setText(Ctl::txtSerial, statusSerial().substr(0, 10));
+        m_state.serialTyped = false;
+    }
     setText(Pc::lstAcceptance, std::string(config_text::acceptanceText(r.twoWayAcceptance)));
     setText(Pc::Text1, r.mdbCountryCode);
     setText(Pc::Text2, decimal(r.mdbScale));
@@ -424,6 +542,9 @@ void ConfigPanel::showConfig() {
         setChecked(Pc::OptionBat2, false);
         setText(Pc::txtPower, "");
     }
+
+    m_countryKept = !countryCodeDigits(r.mdbCountryCode);
+    m_batteryTimerKept = r.batteryOffTimer > kBatteryTimerMax;
 
     // A 0 shows as 5 and a value above 9 at the slider's end; the latter goes back unchanged
     // until the technician moves the slider.
@@ -509,23 +630,26 @@ std::optional<ReadPanelFailure> ConfigPanel::readPanelInto(ConfigRecord& r) {
         return f;
     if (auto f = channelBoxes(Pc::TextMDB_0, kPanelMdbChannels, bases, "MDB Base Value")) return f;
 
-    std::int64_t batteryTimer = 0;
-    if (checked(Pc::chkBattery)) {
-        const auto v = number(Pc::txtPower, 0, 255, "Power OFF after");
+    // A value the device reported that the technician cannot reach goes back as it was read.
+    const bool timerKept = m_batteryTimerKept && !reachable(Pc::txtPower);
+    std::int64_t batteryTimer = r.batteryOffTimer;
+    if (checked(Pc::chkBattery) && !timerKept) {
+        const auto v = number(Pc::txtPower, 0, kBatteryTimerMax, "Power OFF after");
         if (auto* f = std::get_if<ReadPanelFailure>(&v)) return *f;
         batteryTimer = std::get<std::int64_t>(v);
     }
     const auto scale = number(Pc::Text2, 0, 65535, "Scaling Factor");
     if (auto* f = std::get_if<ReadPanelFailure>(&scale)) return *f;
     // The country code travels as four BCD digits; three digits get a leading 0.
-    std::string country = text(Pc::Text1);
-    const bool digitsOnly =
-        !country.empty() && country.size() <= 4 &&
-        std::all_of(country.begin(), country.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
-    if (!digitsOnly)
-        return ReadPanelFailure{
-            Pc::Text1, "ISO Code (Text1) must be 3 or 4 digits; it reads \"" + country + "\"."};
-    country.insert(0, 4 - country.size(), '0');
+    std::string country = r.mdbCountryCode;
+    if (!(m_countryKept && !reachable(Pc::Text1))) {
+        const auto digits = countryCodeDigits(text(Pc::Text1));
+        if (!digits)
+            return ReadPanelFailure{
+                Pc::Text1,
+                "ISO Code (Text1) must be 3 or 4 digits; it reads \"" + text(Pc::Text1) + "\"."};
+        country = *digits;
+    }
 
     if (const auto c = config_text::interfaceCode(text(Pc::lstInterface))) r.interfaceType = *c;
     if (const auto c = config_text::pulseRateCode(text(Pc::lstPulseRate))) r.pulseRateFast = *c;

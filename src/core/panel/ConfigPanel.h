@@ -99,6 +99,11 @@ public:
     [[nodiscard]] std::optional<std::string> readPanel(ConfigRecord& record) override;
     // Apply sets the click counters back to 1.
     void resetClickCounters() override;
+    // The checks before an upload on the panel's texts; the corrections are written back.
+    [[nodiscard]] UploadCheckOutcome checkForUpload() override;
+    // cmdDefault: the default configuration into the record and the panel. Channel defaults go
+    // to channels 1-11 on an ORIBEL device and 1-20 on any other.
+    void defaultValues();
 
     // The technician's actions.
     void tabClick(int tab);
@@ -117,6 +122,16 @@ public:
     void setEnabled(Pc c, bool enabled);
     // The technician codes add the "Advanced Options" tab; normal mode removes it.
     void setAdvancedTab(bool present);
+    // A security button's look: "H" on light red or "L" on light blue; no click is counted.
+    void setChannelSecurity(int index, bool high);
+    // The advanced code's changes to the panel: the second tab, the advanced frames, the
+    // acceptance and sensor controls; advancedMode becomes 1. The command line works in this
+    // mode so that every setting a .cfg file carries reaches the panel.
+    void openAdvancedMode();
+
+    // The technician can see and reach the control: shown by the panel rules, on a page that
+    // has its tab.
+    [[nodiscard]] bool reachable(Pc c) const;
 
 private:
     PanelControlState& mut(Pc c) { return m_states[indexOf(c)]; }
@@ -155,6 +170,11 @@ private:
     // The slider shows a device sensitivity above 9 at its end; until the technician moves
     // it, the record's value goes back unchanged.
     bool m_uvSensitivityKept = false;
+    // Values the device reported that no check would pass (a country code that is not BCD, a
+    // battery timer beyond 255 s): while their box is unreachable and unchanged they go back
+    // as they were read, instead of blocking every upload over a box nobody can edit.
+    bool m_countryKept = false;
+    bool m_batteryTimerKept = false;
 };
 
 }  // namespace tarnel

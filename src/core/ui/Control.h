@@ -41,6 +41,9 @@ enum class Ctl : std::size_t {
     cmdCalibrate,
     cmdApply,
     txtSerial,
+    // the upload progress display in ConfigFrame
+    lblUploadStatus,
+    ProgressBar2,
     // menu
     mnuComSet,
     mnuSettings,

@@ -9,12 +9,12 @@ namespace {
 
 // In the order of Ctl: one name per control.
 constexpr std::string_view kControlNames[] = {
-    "cmdOpenHex",  "lblHexFile",   "Label7_1",     "Label6_0",     "Label6_1",  "Label6_2",
-    "Label6_3",    "lblHexChk",    "lblHexError",  "Label7_0",     "Label6_4",  "Label6_5",
-    "Label6_6",    "Label6_7",     "Label6_8",     "Label10",      "Text4",     "cmdFlashRqt",
-    "Label8",      "lblDisplay",   "ProgressBar1", "lblDeviceChk", "Label4_0",  "cmdConfig",
-    "cmdSend",     "cmdRefresh",   "cmdCalibrate", "cmdApply",     "txtSerial", "mnuComSet",
-    "mnuSettings", "cmdOribelHex", "cmdSaldonHex"};
+    "cmdOpenHex",   "lblHexFile", "Label7_1",     "Label6_0",     "Label6_1",    "Label6_2",
+    "Label6_3",     "lblHexChk",  "lblHexError",  "Label7_0",     "Label6_4",    "Label6_5",
+    "Label6_6",     "Label6_7",   "Label6_8",     "Label10",      "Text4",       "cmdFlashRqt",
+    "Label8",       "lblDisplay", "ProgressBar1", "lblDeviceChk", "Label4_0",    "cmdConfig",
+    "cmdSend",      "cmdRefresh", "cmdCalibrate", "cmdApply",     "txtSerial",   "lblUploadStatus",
+    "ProgressBar2", "mnuComSet",  "mnuSettings",  "cmdOribelHex", "cmdSaldonHex"};
 
 constexpr std::string_view nameAt(Ctl c) {
     return kControlNames[static_cast<std::size_t>(c)];
