@@ -118,6 +118,30 @@ def settings_seeds():
             + b"00" * 32 + b"\r\nchannel =\r\nFactory=pbkdf2-sha256:0:00:00\r\nOther=x\r\nno line\n"}
 
 
+def cfg_file(marker, middle):
+    """A configuration file: nine list lines, the layout marker, its own lines, then the MDB
+    texts and the channels."""
+    num = lambda v: (" %d " % v) if v >= 0 else ("%d " % v)
+    lines = [num(v) for v in (3, 1, 2, 1, 4, 0, 2, 1, 1)] + [marker] + middle
+    lines += ["0840", num(300), num(2)]
+    lines += [num(k % 2) for k in range(20)] + [num(k % 3) for k in range(20)]
+    lines += [num(k) for k in range(20)] + [num(20 - k) for k in range(20)]
+    lines += [num(k * 5) for k in range(16)]
+    return "".join(line + "\r\n" for line in lines)
+
+
+def cfg_seeds():
+    current = cfg_file("ver3.3", [" 1 ", " 7 ", " 2 ", " 40 ", " 1 "])
+    spaced = cfg_file("ver 3.3", [" 1 ", " 0 "])
+    older = cfg_file("ver3.2", [" 0 "])
+    return {"current": bytes([1]) + current.encode(),
+            "current-normal-mode": bytes([0x10]) + current.encode(),
+            "spaced": bytes([3]) + spaced.replace("\r\n", "\n").encode(),
+            "older": bytes([0x21]) + older.encode(),
+            "cut-short": bytes([1]) + current[:len(current) // 2].encode(),
+            "interface-9": bytes([1]) + (" 9 " + current[current.index("\r\n"):]).encode()}
+
+
 def part(lines):
     text = ""
     for address, data in lines:
@@ -154,6 +178,7 @@ write(os.path.join(here, "corpus", "fuzz_hex_image"), "unknown-family.hex",
       (record(0x4000, 0, [3] * 16) + record(0, 1, [])).encode())
 for target, seeds in (("fuzz_receive_path", receive_path_seeds()),
                       ("fuzz_combine", combine_seeds()),
-                      ("fuzz_replies", replies_seeds()), ("fuzz_settings", settings_seeds())):
+                      ("fuzz_replies", replies_seeds()), ("fuzz_settings", settings_seeds()),
+                      ("fuzz_cfg", cfg_seeds())):
     for name, data in seeds.items():
         write(os.path.join(here, "corpus", target), name, data)
