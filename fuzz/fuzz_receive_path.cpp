@@ -1,6 +1,7 @@
 // The tool's receive path with everything behind it (the poll, the update, the configuration
-// requests) fed arbitrary bytes in arbitrary chunks, mixed with well-formed replies, timer
-// expiries and the technician's buttons, on a fake port and fake timers.
+// requests and the configuration upload) fed arbitrary bytes in arbitrary chunks, mixed with
+// well-formed replies, timer expiries and the technician's buttons, on a fake port and fake
+// timers.
 //
 // Properties checked after every step:
 //  - the receive path holds a partial header of fewer than six bytes while idle, and while
@@ -10,7 +11,9 @@
 //  - while an update talks to the device, only update commands go out;
 //  - a running update always has a timer that will end its wait;
 //  - every ending of an update stops its guard, gives the pointer, the port menu and Load HEX
-//    file back, and leaves the poll running.
+//    file back, and leaves the poll running;
+//  - a configuration upload never runs beside an update, always has the poll to end its wait,
+//    and its ending gives the pointer and the port menu back.
 // At the end, the path returns to idle within one frame's worth of bytes and then recognises a
 // whole identification reply.
 #include <algorithm>
@@ -90,6 +93,7 @@ public:
     void go() {
         const std::uint8_t setup = m_in.byte();
         m_tool.start(1);
+        (void)m_tool.configPanel();  // the panel model behind Refresh and Send
         const bool saldon = setup & 1;
         m_tool.softwarePanel().adopt(loadedImage(saldon), FuzzHome::instance().image(saldon));
         if (setup & 2) {
@@ -108,7 +112,7 @@ public:
 
 private:
     void step() {
-        switch (m_in.byte() % 10) {
+        switch (m_in.byte() % 11) {
             case 0:
             case 1:
             case 2:
@@ -135,6 +139,9 @@ private:
             case 9:
                 m_tool.portOpenFailed(static_cast<LinkSpeed>(m_in.byte() % 3),
                                       PortOpenError(PortFault::Missing, "/dev/fuzz"));
+                break;
+            case 10:
+                if (m_model.enabled(Ctl::cmdSend)) m_tool.configUpload().send();
                 break;
         }
     }
@@ -211,6 +218,7 @@ private:
         checkReceivePath();
         checkWrites();
         checkUpdate();
+        checkUpload();
     }
 
     void checkReceivePath() {
@@ -271,6 +279,20 @@ private:
         m_talking = running && phase != UpdatePhase::Confirming;
     }
 
+    void checkUpload() {
+        const bool running = m_tool.configUpload().running();
+        if (running) {
+            FUZZ_CHECK(!m_tool.updating(), "an upload never runs beside an update");
+            FUZZ_CHECK(m_poll.isActive(), "a running upload has the poll to end its wait");
+        } else if (m_uploadWasRunning && !m_tool.updating()) {
+            FUZZ_CHECK(!m_model.busyCursor(), "an ended upload gives the pointer back");
+            FUZZ_CHECK(m_model.enabled(Ctl::mnuComSet), "an ended upload unlocks the port menu");
+            FUZZ_CHECK(m_tool.configUpload().lastOutcome().has_value(),
+                       "an ended upload has an outcome");
+        }
+        m_uploadWasRunning = running;
+    }
+
     // Bytes of no header complete a started frame within its LEN; the path is then idle, and
     // a whole identification reply read at once is recognised.
     void backToIdle() {
@@ -300,6 +322,7 @@ private:
     std::size_t m_seenCalls = 0;
     bool m_wasRunning = false;
     bool m_talking = false;
+    bool m_uploadWasRunning = false;
 };
 
 }  // namespace
