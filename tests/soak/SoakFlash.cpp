@@ -3,7 +3,8 @@
 // the device chosen at random for each update (a reply lost once or twice, corrupted, late by
 // more than its guard, refused, the device silent from a command on, a wrong checksum, or none).
 // Each update gets a fresh simulator at the same path. Reports the outcomes, any update that
-// did not end (hung), and the tool's memory after the first update and at the end.
+// did not end (hung), and the tool's memory at the start, after the first update and at the
+// end.
 //
 //   tarnel_soak [--rounds N] [--seed S]      (scripts/soak.sh builds and runs it)
 
@@ -186,6 +187,7 @@ int main(int argc, char* argv[]) {
     host.setFixedDevice(link);
     tarnel::Tool& tool = host.tool();
     tool.start(1);
+    const Memory atStart = memoryNow();
 
     std::map<std::string, int> outcomes;  // "FAMILY outcome: activity line" -> count
     int hung = 0;
@@ -239,6 +241,8 @@ int main(int argc, char* argv[]) {
     for (const auto& [what, count] : outcomes) std::printf("  %4d  %s\n", count, what.c_str());
     std::printf("hung: %d; device not found: %d; failed without a fault: %d\n", hung, noDevice,
                 faultlessFailed);
+    std::printf("memory at the start:   RSS %ld KiB, heap in use %ld KiB\n", atStart.rssKib,
+                atStart.heapKib);
     std::printf("memory after update 1: RSS %ld KiB, heap in use %ld KiB\n", first.rssKib,
                 first.heapKib);
     std::printf("memory at the end:     RSS %ld KiB, heap in use %ld KiB (peak RSS %ld KiB)\n",
