@@ -2,8 +2,8 @@
 # The soak run (not part of scripts/test.sh): 200 updates against tarnel-sim, ORIBEL and SALDON
 # in turn, each with a device fault chosen at random, by one tool that stays up throughout.
 # Prints every update's outcome, the totals, whether any update hung, and the tool's memory at
-# the start, after the first update and at the end. Fails when an update hung, a device was not found, or an
-# update without a fault failed.
+# the start, after the first update and at the end. Fails when an update hung, a device was not
+# found, or an update without a fault failed.
 #
 #   scripts/soak.sh [--rounds N] [--seed S]      (builds into build/ first)
 set -euo pipefail
