@@ -18,6 +18,6 @@ export QT_QPA_PLATFORM=offscreen
 # Every fuzz target for 30 s on its committed corpus (clang, ASan, UBSan).
 "$root/scripts/fuzz.sh"
 
-# A packager's build: Release, no benchmarks; it must compile without warnings, install and
-# package. Built only (the tests ran above), with two jobs.
-"$root/scripts/check-install.sh" "$root/build-release" -DTARNEL_WERROR=ON
+# A packager's build: Release, no benchmarks and no tests (they ran above); it must compile
+# without warnings, install and package.
+"$root/scripts/check-install.sh" "$root/build-release" -DTARNEL_WERROR=ON -DBUILD_TESTING=OFF
