@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -186,12 +187,21 @@ QStringList faultOptions(const Row& row) {
     return {};
 }
 
-// What happened in a row: the faulty runs, and the run after them.
+// What happened in a row: the faulty runs, and the run after them; for a row that fails, the
+// frames the tool sent and received in its faulty runs and what the simulator logged.
 struct RowResult {
     std::vector<CliRun> faulty;
     CliRun again;
     qint64 ms = 0;
+    std::string trace;
+    std::string simLog;
 };
+
+// The last `lines` lines of a text.
+std::string tail(const QString& text, int lines) {
+    const QStringList all = text.split('\n');
+    return all.mid(std::max(0, static_cast<int>(all.size()) - lines)).join('\n').toStdString();
+}
 
 class Matrix {
 public:
@@ -269,14 +279,21 @@ private:
         QElapsedTimer t;
         t.start();
         const QString image = QString(row.step->family) == "saldon" ? kSaldon : kOribel;
-        SimProcess sim(QStringList{"--family", row.step->family, "--image", image} +
-                       faultOptions(row));
+        SimProcess sim(
+            QStringList{"--family", row.step->family, "--image", image} + faultOptions(row),
+            /*keepLog=*/true);
         RowResult r;
         if (!sim.ready()) return r;
         const QStringList flash{"flash", image, "--port", sim.linkPath(), "--home", sim.home()};
-        for (int i = 0; i < row.faultyRuns; ++i) r.faulty.push_back(CliRun::of(flash, kRunLimitMs));
+        const QString trace = sim.filePath(QStringLiteral("trace.txt"));
+        for (int i = 0; i < row.faultyRuns; ++i)
+            r.faulty.push_back(CliRun::of(flash + QStringList{"--trace", trace}, kRunLimitMs));
         if (row.fault == Fault::Silent) sim.powerCycle();
         r.again = CliRun::of(flash, kRunLimitMs);
+        QFile traceFile(trace);
+        if (traceFile.open(QIODevice::ReadOnly))
+            r.trace = tail(QString::fromUtf8(traceFile.readAll()), 40);
+        r.simLog = tail(sim.log(), 60);
         r.ms = t.elapsed();
         return r;
     }
@@ -295,6 +312,8 @@ TEST_P(FaultMatrix, EndsAsTheSupervisionSaysAndTheDeviceTakesTheImageAfterwards)
     const Row& row = GetParam();
     const RowResult* r = Matrix::instance().result(rowName(row));
     ASSERT_NE(r, nullptr) << "the simulator did not start";
+    SCOPED_TRACE("the last frames of the faulty run:\n" + r->trace +
+                 "\nthe simulator's last lines:\n" + r->simLog);
     ASSERT_EQ(r->faulty.size(), static_cast<std::size_t>(row.faultyRuns));
     for (const CliRun& run : r->faulty) {
         const std::string out = run.out.toStdString();
