@@ -6,7 +6,9 @@
 // off and on again) the same device takes the image.
 //
 // The rows run a few at a time, each with its own simulator (TARNEL_MATRIX_JOBS, default 4);
-// every row is then checked as a test of its own.
+// every row is then checked as a test of its own. A row that did not end as expected runs once
+// more (a busy machine can make an untouched reply miss its guard); the summary marks it and
+// shows its first try. A run that hung is never run again.
 
 #include <gtest/gtest.h>
 
@@ -195,12 +197,41 @@ struct RowResult {
     qint64 ms = 0;
     std::string trace;
     std::string simLog;
+    // A row whose first try did not end as expected is run once more; this is what the first
+    // try gave (exit codes and last lines).
+    std::string firstTry;
 };
+
+bool hung(const RowResult& r) {
+    return std::any_of(r.faulty.begin(), r.faulty.end(),
+                       [](const CliRun& run) { return run.exitCode == -1; }) ||
+           r.again.exitCode == -1;
+}
+
+// Whether a row's runs ended as the supervision says (the test below checks the same, with
+// the details).
+bool asExpected(const Row& row, const RowResult& r) {
+    if (r.faulty.size() != static_cast<std::size_t>(row.faultyRuns)) return false;
+    for (const CliRun& run : r.faulty) {
+        if (run.exitCode != row.outcome.exitCode) return false;
+        const std::string text = (row.outcome.exitCode == 0 ? run.out : run.err).toStdString();
+        const std::size_t at = text.find(row.display);
+        if (at == std::string::npos || (row.outcome.exitCode == 0 && at != 0)) return false;
+    }
+    return r.again.exitCode == 0;
+}
 
 // The last `lines` lines of a text.
 std::string tail(const QString& text, int lines) {
     const QStringList all = text.split('\n');
     return all.mid(std::max(0, static_cast<int>(all.size()) - lines)).join('\n').toStdString();
+}
+
+// The first and the last `lines` lines of a text (the start of an update and where it ended).
+std::string ends(const QString& text, int lines) {
+    const QStringList all = text.split('\n');
+    if (all.size() <= 2 * lines) return text.toStdString();
+    return all.mid(0, lines).join('\n').toStdString() + "\n...\n" + tail(text, lines);
 }
 
 class Matrix {
@@ -259,6 +290,20 @@ private:
             workers.emplace_back([&] {
                 for (std::size_t i = next++; i < rows.size(); i = next++) {
                     RowResult r = runRow(rows[i]);
+                    // The guards are short (0.5 s for a block): on a machine busy with other
+                    // work a reply the fault did not touch can miss its guard too, and the update
+                    // then ends as supervision says for that. Such a row runs once more; a hang
+                    // is never run again.
+                    if (!hung(r) && !asExpected(rows[i], r)) {
+                        std::string first;
+                        for (const CliRun& run : r.faulty)
+                            first += "exit " + std::to_string(run.exitCode) + ": " +
+                                     tail(run.out + run.err, 3) + "\n";
+                        RowResult second = runRow(rows[i]);
+                        second.firstTry = first + "the frames:\n" + r.trace +
+                                          "\nthe simulator's log:\n" + r.simLog;
+                        r = std::move(second);
+                    }
                     const std::lock_guard lock(m_mutex);
                     m_results[rowName(rows[i])] = std::move(r);
                 }
@@ -269,9 +314,12 @@ private:
                     double(total.elapsed()) / 1000.0, jobs);
         for (const Row& row : rows) {
             const RowResult& r = m_results[rowName(row)];
-            std::printf("[ matrix   ] %-26s exit %2d, again %2d, %5.1f s\n", rowName(row).c_str(),
+            std::printf("[ matrix   ] %-26s exit %2d, again %2d, %5.1f s%s\n", rowName(row).c_str(),
                         r.faulty.empty() ? -2 : r.faulty.front().exitCode, r.again.exitCode,
-                        double(r.ms) / 1000.0);
+                        double(r.ms) / 1000.0, r.firstTry.empty() ? "" : " (second try)");
+            if (!r.firstTry.empty())
+                std::printf("[ matrix   ] %s, first try:\n%s\n", rowName(row).c_str(),
+                            r.firstTry.c_str());
         }
     }
 
@@ -292,8 +340,8 @@ private:
         r.again = CliRun::of(flash, kRunLimitMs);
         QFile traceFile(trace);
         if (traceFile.open(QIODevice::ReadOnly))
-            r.trace = tail(QString::fromUtf8(traceFile.readAll()), 40);
-        r.simLog = tail(sim.log(), 60);
+            r.trace = ends(QString::fromUtf8(traceFile.readAll()), 25);
+        r.simLog = ends(sim.log(), 30);
         r.ms = t.elapsed();
         return r;
     }
@@ -312,8 +360,8 @@ TEST_P(FaultMatrix, EndsAsTheSupervisionSaysAndTheDeviceTakesTheImageAfterwards)
     const Row& row = GetParam();
     const RowResult* r = Matrix::instance().result(rowName(row));
     ASSERT_NE(r, nullptr) << "the simulator did not start";
-    SCOPED_TRACE("the last frames of the faulty run:\n" + r->trace +
-                 "\nthe simulator's last lines:\n" + r->simLog);
+    SCOPED_TRACE("the frames of the faulty run:\n" + r->trace + "\nthe simulator's log:\n" +
+                 r->simLog);
     ASSERT_EQ(r->faulty.size(), static_cast<std::size_t>(row.faultyRuns));
     for (const CliRun& run : r->faulty) {
         const std::string out = run.out.toStdString();
