@@ -19,6 +19,10 @@
 #include "ui/MainModel.h"
 
 class BatchProcess;
+class FocusGuard;
+class LogPane;
+class QToolButton;
+class SideColumn;
 class QAction;
 class ShellMenus;
 class QFormLayout;
@@ -40,6 +44,8 @@ public:
     [[nodiscard]] ShellMenus& shell() { return *m_shell; }
     // The technician code window while it exists.
     [[nodiscard]] FrmCode* codeWindow() const { return m_frmCode; }
+    // The activity log pane (closed until opened).
+    [[nodiscard]] LogPane& logPane() { return *m_logPane; }
 
     // tarnel::View
     void controlChanged(tarnel::Ctl c, const tarnel::ControlState& state) override;
@@ -56,6 +62,7 @@ private:
     QWidget* buildUpdateArea();
     QWidget* buildConfigArea();
     void buildMenus();
+    void buildKeyboard();
     template <typename W>
     W* control(tarnel::Ctl c, W* widget);
     QLabel* label(tarnel::Ctl c, const QString& text = {});
@@ -81,4 +88,8 @@ private:
     QPointer<FrmCode> m_frmCode;
     QWidget* m_serialCaption = nullptr;
     BatchProcess* m_batch = nullptr;
+    SideColumn* m_side = nullptr;
+    LogPane* m_logPane = nullptr;
+    QToolButton* m_cmdLog = nullptr;
+    FocusGuard* m_focusGuard = nullptr;
 };
