@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
@@ -20,6 +21,7 @@
 #include "BatchProcess.h"
 #include "ElidedLabel.h"
 #include "FocusGuard.h"
+#include "KeyHold.h"
 #include "LogPane.h"
 #include "MainScrollArea.h"
 #include "SettingsLocation.h"
@@ -386,6 +388,7 @@ void FrmMain::buildKeyboard() {
                               pc(tarnel::Pc::cmdDefault),
                               pc(tarnel::Pc::cmdConfigClose)};
     for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    m_keyHold = new KeyHold([this] { return m_host->busy(); }, this);
     m_focusGuard = new FocusGuard([this] { return m_host->tool().updating(); }, m_cmdLog, this);
 }
 
@@ -529,15 +532,24 @@ void FrmMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// During a busy pause the window paints but takes no input, like the device's pauses demand.
+// During a busy pause the window paints but takes no input, like the device's pauses demand;
+// keys wait for the pause's end instead of being lost, as typed-ahead keys wait for a busy
+// program.
 bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
+    const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (keyEvent && m_keyHold && m_keyHold->holding()) {
+        m_keyHold->hold(watched, *static_cast<QKeyEvent*>(event));
+        return true;
+    }
     if (m_host && m_host->busy()) {
         switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+                if (m_keyHold) m_keyHold->hold(watched, *static_cast<QKeyEvent*>(event));
+                return true;
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
             case QEvent::MouseButtonDblClick:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
                 return true;
             default:
                 break;

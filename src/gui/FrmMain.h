@@ -20,6 +20,7 @@
 
 class BatchProcess;
 class FocusGuard;
+class KeyHold;
 class LogPane;
 class QToolButton;
 class SideColumn;
@@ -92,4 +93,5 @@ private:
     LogPane* m_logPane = nullptr;
     QToolButton* m_cmdLog = nullptr;
     FocusGuard* m_focusGuard = nullptr;
+    KeyHold* m_keyHold = nullptr;
 };

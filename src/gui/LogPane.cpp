@@ -8,12 +8,14 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ToolHost.h"
 #include "settings/AtomicFile.h"
@@ -43,7 +45,7 @@ LogPane::LogPane(ToolHost& host, QWidget* parent)
     m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_view->setMaximumBlockCount(int(tarnel::ActivityLog::kMaxEntries));
     m_view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_view->setMinimumHeight(90);
+    m_view->setMinimumHeight(kMinHeightPx - 50);
     v->addWidget(m_view, 1);
 
     auto* row = new QHBoxLayout;
@@ -69,11 +71,31 @@ LogPane::LogPane(ToolHost& host, QWidget* parent)
     setWidget(body);
 
     m_log.setListener([this](const tarnel::LogEntry& e) { append(e); });
+    connect(m_view->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            const QScrollBar* bar = m_view->verticalScrollBar();
+            m_follow = bar->value() >= bar->maximum();
+        });
+    });
     toggleViewAction()->setText(QStringLiteral("Activit&y log"));
     // The button beside the progress takes this text, mnemonic and all.
     toggleViewAction()->setIconText(QStringLiteral("Activit&y log"));
     toggleViewAction()->setObjectName(QStringLiteral("mnuActivityLog"));
     toggleViewAction()->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+    // Opened first at a quarter of the window's height: the window's own controls keep the rest.
+    connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible) {
+            // Opened on the newest line.
+            m_follow = true;
+            QTimer::singleShot(0, this, [this] {
+                m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
+            });
+        }
+        auto* window = qobject_cast<QMainWindow*>(parentWidget());
+        if (!visible || m_sized || !window) return;
+        m_sized = true;
+        window->resizeDocks({this}, {std::max(kMinHeightPx, window->height() / 4)}, Qt::Vertical);
+    });
     scheduleStateCheck();
 }
 
@@ -82,11 +104,15 @@ LogPane::~LogPane() {
 }
 
 void LogPane::append(const tarnel::LogEntry& entry) {
-    QScrollBar* bar = m_view->verticalScrollBar();
-    // Follows the newest line unless the technician scrolled up to read.
-    const bool atEnd = bar->value() == bar->maximum();
     m_view->appendPlainText(QString::fromStdString(tarnel::logLine(entry)));
-    if (atEnd) bar->setValue(bar->maximum());
+    // Follows the newest line unless the technician scrolled up to read; once the view has
+    // laid the new line out.
+    if (!m_follow || m_scrollPending) return;
+    m_scrollPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_scrollPending = false;
+        if (m_follow) m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
+    });
 }
 
 void LogPane::controlChanged(tarnel::Ctl c, const tarnel::ControlState& state) {

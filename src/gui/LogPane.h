@@ -41,4 +41,8 @@ private:
     QPlainTextEdit* m_view = nullptr;
     QCheckBox* m_chkFrames = nullptr;
     bool m_stateCheckPending = false;
+    bool m_sized = false;
+    bool m_follow = true;
+    bool m_scrollPending = false;
+    static constexpr int kMinHeightPx = 140;
 };

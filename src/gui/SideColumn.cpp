@@ -25,6 +25,10 @@ SideColumn::SideColumn(QWidget* scrolled, QWidget* pinned, QWidget* parent) : QD
     m_scroll->setWidget(scrolled);
     v->addWidget(m_scroll, 1);
     v->addWidget(pinned, 0);
+    // On a tall screen the update area follows the panels; the room left stays below it.
+    v->addStretch(0);
+    scrolled->installEventFilter(this);
+    fitScroll();
     body->setMinimumWidth(kMinWidthPx);
     body->setMaximumWidth(kMaxWidthPx);
     setWidget(body);
@@ -36,7 +40,16 @@ int SideColumn::widthFor(int windowWidth) {
     return std::clamp(windowWidth * 36 / 100, kMinWidthPx, kMaxWidthPx);
 }
 
+void SideColumn::fitScroll() {
+    QWidget* inner = m_scroll->widget();
+    if (!inner) return;
+    const int height = inner->sizeHint().height() + 2 * m_scroll->frameWidth();
+    if (m_scroll->maximumHeight() != height) m_scroll->setMaximumHeight(height);
+}
+
 bool SideColumn::eventFilter(QObject* watched, QEvent* event) {
+    if (m_scroll && watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest)
+        fitScroll();
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         if (auto* window = qobject_cast<QMainWindow*>(parentWidget()))
             window->resizeDocks({this}, {widthFor(window->width())}, Qt::Horizontal);

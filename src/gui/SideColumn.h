@@ -24,5 +24,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The panels' area is never taller than the panels.
+    void fitScroll();
+
     QScrollArea* m_scroll = nullptr;
 };

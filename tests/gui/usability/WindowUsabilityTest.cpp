@@ -166,6 +166,10 @@ private slots:
         for (const QString& line : shown)
             if (auto m = activityLine.match(line); m.hasMatch()) shownActivity << m.captured(1);
         QCOMPARE(shownActivity.mid(before), recorder.texts);
+        // The open pane shows the newest line.
+        auto* logBar = named<QPlainTextEdit>(&w, "txtLog")->verticalScrollBar();
+        QTRY_COMPARE(logBar->value(), logBar->maximum());
+        QVERIFY(logBar->maximum() > 0);
 
         // The port it started on and the unit it found came first.
         const auto& entries = w.logPane().log().entries();
@@ -287,6 +291,33 @@ private slots:
         } else {
             QTRY_VERIFY(!w.isVisible());
         }
+    }
+
+    // Every reply is read after a 20 ms pause that takes no input; keys typed meanwhile wait.
+    void keysTypedDuringThePollsBusyPausesAreAllKept() {
+        SimProcess sim({"--family", "oribel"});
+        FrmMain w(sim.home());
+        w.show();
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label7_0"), QStringLiteral("HARDWARE FOUND"), 5000);
+        const QString typed = QStringLiteral("/service/firmware/releases/2026/oribel-demo.hex");
+        QString got;
+        int pausesHit = 0;
+        answerNextModal([&](QWidget* m) {
+            auto* edit = named<QLineEdit>(m, "fileNameEdit");
+            edit->clear();
+            // Typed over a few polls, so some keys fall into the pauses.
+            for (QChar c : typed) {
+                if (w.host().busy()) ++pausesHit;
+                QTest::keyClick(edit, c.toLatin1());
+                QTest::qWait(15);
+            }
+            (void)QTest::qWaitFor([&] { return edit->text().size() >= typed.size(); }, 2000);
+            got = edit->text();
+            static_cast<QDialog*>(m)->reject();
+        });
+        named<QPushButton>(&w, "cmdOpenHex")->click();
+        QCOMPARE(got, typed);
+        qInfo("%d keys typed during a busy pause", pausesHit);
     }
 
     void tabFollowsTheReadingOrderAndSkipsReadOnlyFields() {
