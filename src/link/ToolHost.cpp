@@ -6,6 +6,8 @@
 #include "SettingsLocation.h"
 #include "protocol/Frame.h"
 
+namespace tarnel::link {
+
 using tarnel::LinkSpeed;
 using tarnel::PortOpenError;
 
@@ -191,3 +193,5 @@ void ToolHost::trace(const char* direction, const QByteArray& bytes) {
                             QByteArray::fromStdString(hex) + '\n';
     m_trace->write(std::string_view(line.constData(), std::size_t(line.size())));
 }
+
+}  // namespace tarnel::link

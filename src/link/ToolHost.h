@@ -16,6 +16,8 @@
 #include "protocol/TraceFile.h"
 #include "ui/MainModel.h"
 
+namespace tarnel::link {
+
 // Carries the tool's port scheduler out on a real serial port and Qt timers, and keeps
 // every other Tarnel off the port for the whole run.
 class ToolHost : public QObject,
@@ -95,3 +97,5 @@ private:
     tarnel::TraceFile* m_trace = nullptr;
     QElapsedTimer m_clock;
 };
+
+}  // namespace tarnel::link
