@@ -73,7 +73,7 @@ FrmMain::FrmMain(const QString& home, QWidget* parent) : QMainWindow(parent) {
     right->addStretch(1);
     columns->addLayout(right, 1);
 
-    m_host = new ToolHost(m_model, home, this);
+    m_host = new tarnel::link::ToolHost(m_model, home, this);
     m_panel = &m_host->tool().configPanel();
     m_panelView->attach(*m_panel);
     m_logPane = new LogPane(*m_host, this);
@@ -82,7 +82,8 @@ FrmMain::FrmMain(const QString& home, QWidget* parent) : QMainWindow(parent) {
     m_cmdLog->setDefaultAction(m_logPane->toggleViewAction());
     buildMenus();
     // The compiled help is a read-only asset: it stays in the program directory whatever --home.
-    m_shell = new ShellMenus(*this, m_host->tool(), SettingsLocation::programDirectory());
+    m_shell =
+        new ShellMenus(*this, m_host->tool(), tarnel::link::SettingsLocation::programDirectory());
     m_batch = new BatchProcess(m_host->tool().partImageBuild(), this);
     m_host->tool().partImageBuild().setWorkingDirectoryWindow(
         [this] { m_shell->showSettingWindow(); });

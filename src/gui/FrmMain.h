@@ -38,7 +38,7 @@ public:
     explicit FrmMain(const QString& home, QWidget* parent = nullptr);
     ~FrmMain() override;
 
-    [[nodiscard]] ToolHost& host() { return *m_host; }
+    [[nodiscard]] tarnel::link::ToolHost& host() { return *m_host; }
     [[nodiscard]] tarnel::MainModel& model() { return m_model; }
     [[nodiscard]] tarnel::ConfigPanel& panel() { return *m_panel; }
     // The Settings and Help menus and the windows they open.
@@ -78,7 +78,7 @@ private:
     void styleLinkState();
 
     tarnel::MainModel m_model;
-    ToolHost* m_host = nullptr;
+    tarnel::link::ToolHost* m_host = nullptr;
     std::array<QWidget*, tarnel::kControlCount> m_controls{};
     std::array<QAction*, 6> m_mnuCom1{};
     QMenu* m_mnuComSet = nullptr;

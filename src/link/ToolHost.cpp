@@ -6,6 +6,8 @@
 #include "SettingsLocation.h"
 #include "protocol/Frame.h"
 
+namespace tarnel::link {
+
 using tarnel::LinkSpeed;
 using tarnel::PortOpenError;
 
@@ -193,3 +195,5 @@ void ToolHost::trace(const char* direction, const QByteArray& bytes) {
         m_trace->write(line);
     }
 }
+
+}  // namespace tarnel::link

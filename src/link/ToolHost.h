@@ -17,6 +17,8 @@
 #include "protocol/TraceFile.h"
 #include "ui/MainModel.h"
 
+namespace tarnel::link {
+
 // Carries the tool's port scheduler out on a real serial port and Qt timers, and keeps
 // every other Tarnel off the port for the whole run.
 class ToolHost : public QObject,
@@ -102,3 +104,5 @@ private:
     std::function<void(const std::string&)> m_frameListener;
     QElapsedTimer m_clock;
 };
+
+}  // namespace tarnel::link
