@@ -29,7 +29,7 @@ tarnel::LogTime now() {
 
 }  // namespace
 
-LogPane::LogPane(ToolHost& host, QWidget* parent)
+LogPane::LogPane(tarnel::link::ToolHost& host, QWidget* parent)
     : QDockWidget(QStringLiteral("Activity log"), parent), m_host(host) {
     setObjectName(QStringLiteral("logPane"));
     setFeatures(QDockWidget::DockWidgetClosable);

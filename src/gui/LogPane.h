@@ -9,7 +9,9 @@
 class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
+namespace tarnel::link {
 class ToolHost;
+}
 
 // The main window's activity log pane, closed until the technician opens it: it shows the
 // core's activity log with the time of each line, saves it to a file or copies it, and can
@@ -17,7 +19,7 @@ class ToolHost;
 class LogPane : public QDockWidget {
     Q_OBJECT
 public:
-    LogPane(ToolHost& host, QWidget* parent = nullptr);
+    LogPane(tarnel::link::ToolHost& host, QWidget* parent = nullptr);
     ~LogPane() override;
 
     [[nodiscard]] const tarnel::ActivityLog& log() const { return m_log; }
@@ -36,7 +38,7 @@ private:
     void cmdSaveLogClick();
     void cmdCopyLogClick();
 
-    ToolHost& m_host;
+    tarnel::link::ToolHost& m_host;
     tarnel::ActivityLog m_log;
     QPlainTextEdit* m_view = nullptr;
     QCheckBox* m_chkFrames = nullptr;
