@@ -1,4 +1,5 @@
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -420,6 +421,30 @@ private slots:
                 QDir::temp().filePath(logOpen ? QStringLiteral("tarnel-800x600-log.png")
                                               : QStringLiteral("tarnel-800x600.png"));
             QVERIFY(w.grab().save(shot));
+        }
+    }
+
+    void theControlTheKeyboardReachesIsScrolledIntoView() {
+        SimProcess sim({"--family", "oribel"});
+        FrmMain w(sim.home());
+        w.resize(800, 600);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(w, "Label7_0"), QStringLiteral("HARDWARE FOUND"), 5000);
+        named<QPushButton>(&w, "cmdConfig")->click();
+        QTRY_VERIFY(named<QWidget>(&w, "tbsOptions")->isVisible());
+        auto* area = qobject_cast<QAbstractScrollArea*>(w.centralWidget());
+        QVERIFY(area);
+        const auto inView = [area](QWidget* c) {
+            const QRect r(c->mapTo(area->viewport(), QPoint(0, 0)), c->size());
+            return area->viewport()->rect().contains(r);
+        };
+        // The far right of the button row, then the top of the panel again.
+        for (const char* name : {"cmdConfigClose", "cmdRefresh"}) {
+            auto* target = named<QWidget>(&w, name);
+            target->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY2(inView(target), name);
         }
     }
 
