@@ -183,7 +183,7 @@ int main(int argc, char* argv[]) {
     tarnel::MainModel model;
     SoakView view;
     model.setView(&view);
-    ToolHost host(model, home.path());
+    tarnel::link::ToolHost host(model, home.path());
     host.setFixedDevice(link);
     tarnel::Tool& tool = host.tool();
     tool.start(1);
