@@ -32,6 +32,7 @@ tarnel::LogTime now() {
 LogPane::LogPane(tarnel::link::ToolHost& host, QWidget* parent)
     : QDockWidget(QStringLiteral("Activity log"), parent), m_host(host) {
     setObjectName(QStringLiteral("logPane"));
+    connect(&m_host, &QObject::destroyed, this, [this] { m_hostGone = true; });
     setFeatures(QDockWidget::DockWidgetClosable);
     setAllowedAreas(Qt::BottomDockWidgetArea);
 
@@ -100,7 +101,7 @@ LogPane::LogPane(tarnel::link::ToolHost& host, QWidget* parent)
 }
 
 LogPane::~LogPane() {
-    m_host.setFrameListener({});
+    if (!m_hostGone) m_host.setFrameListener({});
 }
 
 void LogPane::append(const tarnel::LogEntry& entry) {

@@ -39,6 +39,9 @@ private:
     void cmdCopyLogClick();
 
     tarnel::link::ToolHost& m_host;
+    // The window may delete its tool host first (children go in the order they were made):
+    // then there is no frame listener left to take back.
+    bool m_hostGone = false;
     tarnel::ActivityLog m_log;
     QPlainTextEdit* m_view = nullptr;
     QCheckBox* m_chkFrames = nullptr;
