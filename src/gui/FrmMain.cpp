@@ -30,6 +30,8 @@
 #include "ui/LinkCondition.h"
 #include "ui/WindowTitle.h"
 
+namespace tarnel::gui {
+
 using tarnel::Ctl;
 
 namespace {
@@ -558,3 +560,5 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
     }
     return QMainWindow::eventFilter(watched, event);
 }
+
+}  // namespace tarnel::gui

@@ -18,17 +18,20 @@
 #include "panel/ConfigPanel.h"
 #include "ui/MainModel.h"
 
+class QAction;
+class QFormLayout;
+class QGroupBox;
+class QMenu;
+class QToolButton;
+
+namespace tarnel::gui {
+
 class BatchProcess;
 class FocusGuard;
 class KeyHold;
 class LogPane;
-class QToolButton;
-class SideColumn;
-class QAction;
 class ShellMenus;
-class QFormLayout;
-class QGroupBox;
-class QMenu;
+class SideColumn;
 
 // The main window: shows the model and turns clicks into calls of the tool's rules.
 class FrmMain : public QMainWindow, public tarnel::View {
@@ -95,3 +98,5 @@ private:
     FocusGuard* m_focusGuard = nullptr;
     KeyHold* m_keyHold = nullptr;
 };
+
+}  // namespace tarnel::gui
