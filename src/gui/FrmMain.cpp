@@ -16,9 +16,13 @@
 #include <tuple>
 
 #include "BatchProcess.h"
+#include "ConnectionStatusBar.h"
 #include "MainScrollArea.h"
+#include "QuitDuringUpdate.h"
 #include "SettingsLocation.h"
 #include "ShellMenus.h"
+#include "UpdateGateView.h"
+#include "UpdateResultView.h"
 #include "ui/LinkCondition.h"
 
 using tarnel::Ctl;
@@ -68,6 +72,11 @@ FrmMain::FrmMain(const QString& home, QWidget* parent) : QMainWindow(parent) {
     m_host = new ToolHost(m_model, home, this);
     m_panel = &m_host->tool().configPanel();
     m_panelView->attach(*m_panel);
+    setStatusBar(new ConnectionStatusBar(*m_host, this));
+    m_gateView->attach(m_host->tool(), m_model,
+                       [this](Ctl c) { return m_controls[static_cast<std::size_t>(c)]; });
+    m_resultView->attach(m_host->tool(),
+                         static_cast<QProgressBar*>(m_controls[std::size_t(Ctl::ProgressBar1)]));
     buildMenus();
     // The compiled help is a read-only asset: it stays in the program directory whatever --home.
     m_shell = new ShellMenus(*this, m_host->tool(), SettingsLocation::programDirectory());
@@ -213,6 +222,9 @@ QWidget* FrmMain::buildUpdateArea() {
     symbol->setToolTip(QStringLiteral("Lit when the loaded image fits the validator"));
     row->addWidget(symbol);
     v->addLayout(row);
+    m_gateView = new UpdateGateView;
+    v->addWidget(m_gateView);
+    m_resultView = new UpdateResultView(this);
     auto* display = label(Ctl::lblDisplay);
     display->setMinimumHeight(22);
     display->setStyleSheet(QStringLiteral("font-weight:bold;"));
@@ -221,13 +233,16 @@ QWidget* FrmMain::buildUpdateArea() {
     bar->setRange(0, 100);
     bar->setValue(0);
     v->addWidget(bar);
+    v->addWidget(m_resultView->timeLine());
     auto* chkRow = new QHBoxLayout;
     chkRow->addWidget(label(Ctl::Label4_0, QStringLiteral("DEVICE CHECKSUM")));
     auto* chk = label(Ctl::lblDeviceChk);
     chk->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     chkRow->addWidget(chk);
+    chkRow->addWidget(m_resultView->checksumFile());
     chkRow->addStretch(1);
     v->addLayout(chkRow);
+    v->addWidget(m_resultView->resultLine());
     return box;
 }
 
@@ -448,18 +463,15 @@ void FrmMain::cmdOpenHexClick() {
         dlg.setFileMode(QFileDialog::AnyFile);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
         const auto outcome =
-            m_host->tool().softwarePanel().chosen(dlg.selectedFiles().first().toStdString());
+            m_host->tool().softwarePanel().chosen(dlg.selectedFiles().first().toStdString(),
+                                                  dlg.directory().absolutePath().toStdString());
         if (outcome != tarnel::SoftwarePanel::OpenHex::AskAgain) return;
     }
 }
 
 void FrmMain::closeEvent(QCloseEvent* event) {
     if (m_host->tool().updating() &&
-        QMessageBox::warning(
-            this, QStringLiteral("Tarnel"),
-            QStringLiteral("A firmware update is running. Leaving now may leave "
-                           "the validator without working firmware.\nQuit anyway?"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+        !confirmQuitDuringUpdate(this, [this] { return m_host->tool().updating(); })) {
         event->ignore();
         return;
     }

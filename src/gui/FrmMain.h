@@ -19,6 +19,8 @@
 #include "ui/MainModel.h"
 
 class BatchProcess;
+class UpdateGateView;
+class UpdateResultView;
 class QAction;
 class ShellMenus;
 class QFormLayout;
@@ -81,4 +83,6 @@ private:
     QPointer<FrmCode> m_frmCode;
     QWidget* m_serialCaption = nullptr;
     BatchProcess* m_batch = nullptr;
+    UpdateGateView* m_gateView = nullptr;
+    UpdateResultView* m_resultView = nullptr;
 };

@@ -241,7 +241,7 @@ TEST(FlashGate, ImageOfTheOtherFamilyIsRefused) {
     ASSERT_TRUE(sim.ready());
     const auto run = flash(sim, kOribel);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains("The image is for ORIBEL but the validator is SALDON"))
+    EXPECT_TRUE(run.err.contains("Update refused: Image is ORIBEL, validator is SALDON"))
         << run.err.toStdString();
 }
 
