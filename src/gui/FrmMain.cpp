@@ -95,7 +95,7 @@ FrmMain::FrmMain(const QString& home, QWidget* parent) : QMainWindow(parent) {
     qApp->installEventFilter(this);
     move(0, 0);
     // The client area the window is laid out for, below the menu bar.
-    resize(1100, 720 + menuBar()->sizeHint().height());
+    resize(1100, 720 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 
     m_host->tool().start();
     syncComMenu();
@@ -227,7 +227,10 @@ QWidget* FrmMain::buildUpdateArea() {
     m_resultView = new UpdateResultView(this);
     auto* display = label(Ctl::lblDisplay);
     display->setMinimumHeight(22);
-    display->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    // Bold by its font: a style sheet would override the colour the model sets.
+    QFont bold = display->font();
+    bold.setBold(true);
+    display->setFont(bold);
     v->addWidget(display);
     auto* bar = control(Ctl::ProgressBar1, new QProgressBar);
     bar->setRange(0, 100);
@@ -235,7 +238,7 @@ QWidget* FrmMain::buildUpdateArea() {
     v->addWidget(bar);
     v->addWidget(m_resultView->timeLine());
     auto* chkRow = new QHBoxLayout;
-    chkRow->addWidget(label(Ctl::Label4_0, QStringLiteral("DEVICE CHECKSUM")));
+    chkRow->addWidget(label(Ctl::Label4_0));
     auto* chk = label(Ctl::lblDeviceChk);
     chk->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     chkRow->addWidget(chk);
@@ -369,8 +372,10 @@ void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
     if (auto* l = qobject_cast<QLabel*>(w); l && c != Ctl::Label8) {
         l->setText(utf8(state.text));
         if (c == Ctl::lblDisplay || c == Ctl::lblHexError) {
+            // Inside the scroll area a label draws with the Text role, elsewhere WindowText.
             QPalette p = l->palette();
             p.setColor(QPalette::WindowText, fromBgr(state.foreColor));
+            p.setColor(QPalette::Text, fromBgr(state.foreColor));
             l->setPalette(p);
         }
         if (c == Ctl::Label7_0) styleLinkState();

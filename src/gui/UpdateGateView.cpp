@@ -48,6 +48,11 @@ void UpdateGateView::refresh() {
     if (!m_model->enabled(Ctl::cmdFlashRqt)) refusal = tarnel::updateRefusalOf(m_tool->state());
     const QString why = refusal ? QString::fromStdString(refusal->text) : QString();
     if (text() != why) setText(why);
+    // A running update is no fault of the technician's.
+    const bool running = refusal && refusal->reason == tarnel::UpdateRefusal::Reason::Running;
+    const QString style =
+        running ? QStringLiteral("color:#555;") : QStringLiteral("color:#b00000;");
+    if (styleSheet() != style) setStyleSheet(style);
     setVisible(!why.isEmpty());
     for (Ctl c : kMarkable) {
         const bool differs =

@@ -82,11 +82,11 @@ void UpdateResultView::refresh() {
     if (m_bar->property("look").toString() != QLatin1String(look)) styleBar(look);
 
     const auto compared = tarnel::checksumComparison(state);
-    show(m_checksum, compared ? QStringLiteral("- %1  %2")
-                                    .arg(QString::fromStdString(compared->fileText),
-                                         compared->matches ? QStringLiteral("(match)")
-                                                           : QStringLiteral("(differs)"))
-                              : QString());
+    show(m_checksum,
+         compared ? QStringLiteral("- %1 %2").arg(
+                        QString::fromStdString(compared->fileText),
+                        compared->matches ? QStringLiteral("(match)") : QStringLiteral("(differs)"))
+                  : QString());
     const QString checksumStyle = compared && !compared->matches
                                       ? QStringLiteral("color:#b00000; font-weight:bold;")
                                       : QStringLiteral("color:#1f7a3f;");

@@ -245,6 +245,16 @@ TEST(FlashGate, ImageOfTheOtherFamilyIsRefused) {
         << run.err.toStdString();
 }
 
+TEST(FlashGate, RestrictedUnitNamesBothCodes) {
+    SimProcess sim({"--family", "oribel", "--restriction", "5"});
+    ASSERT_TRUE(sim.ready());
+    const auto run = flash(sim, kOribel);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(
+        run.err.contains("Update refused: Restricted unit: image restriction code 0, unit 5"))
+        << run.err.toStdString();
+}
+
 TEST(FlashGate, EpromCorruptedDeviceTakesEitherFamily) {
     SimProcess sim({"--eprom-corrupted", "--image", kSaldon});
     ASSERT_TRUE(sim.ready());

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -215,10 +216,21 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(barLook(w), QStringLiteral("succeeded"), 1000);
         auto* display = w.findChild<QLabel*>(QStringLiteral("lblDisplay"));
         QCOMPARE(display->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+        // As drawn: inside the scroll area a label paints with the Text role.
+        const QImage drawn = display->grab().toImage();
+        int greenPixels = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                greenPixels += drawn.pixelColor(x, y) == QColor(0, 128, 0) ? 1 : 0;
+        QVERIFY(greenPixels > 0);
         QCOMPARE(labelText(w, "lblUpdateResult"), "Version 0001 -> " + newVersion);
         QVERIFY(labelShown(w, "lblUpdateResult"));
-        QCOMPARE(labelText(w, "lblChecksumFile"),
-                 "- file " + labelText(w, "lblHexChk") + QStringLiteral("  (match)"));
+        // Labelled and compared: "Device checksum D430 - file D430 (match)".
+        QCOMPARE(QStringList({labelText(w, "Label4_0"), labelText(w, "lblDeviceChk"),
+                              labelText(w, "lblChecksumFile")})
+                     .join(' '),
+                 "Device checksum " + labelText(w, "lblHexChk") + " - file " +
+                     labelText(w, "lblHexChk") + " (match)");
         QTRY_VERIFY_WITH_TIMEOUT(labelText(w, "lblUpdateTime").startsWith(QStringLiteral("Took ")),
                                  1000);
     }
@@ -242,7 +254,7 @@ private slots:
         QCOMPARE(labelText(w, "lblDeviceChk"),
                  QStringLiteral("%1").arg((file + 1) & 0xFFFF, 4, 16, QChar('0')).toUpper());
         QCOMPARE(labelText(w, "lblChecksumFile"),
-                 "- file " + labelText(w, "lblHexChk") + QStringLiteral("  (differs)"));
+                 "- file " + labelText(w, "lblHexChk") + QStringLiteral(" (differs)"));
         QVERIFY(!labelShown(w, "lblUpdateResult"));
         QTRY_VERIFY_WITH_TIMEOUT(!closer.texts.isEmpty(), 3000);
     }
