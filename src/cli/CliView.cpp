@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+namespace tarnel::cli {
+
 namespace {
 
 // Where the window's texts name a button, a terminal user runs the command again.
@@ -32,3 +34,5 @@ tarnel::MsgResult CliView::messageBox(const tarnel::MessageBoxSpec& box) {
     return box.buttons == tarnel::MsgButtons::OkCancel ? tarnel::MsgResult::Cancel
                                                        : tarnel::MsgResult::Ok;
 }
+
+}  // namespace tarnel::cli

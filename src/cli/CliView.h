@@ -5,6 +5,8 @@
 
 #include "ui/MainModel.h"
 
+namespace tarnel::cli {
+
 // The model's view on a terminal: message boxes become lines on stderr, and a caller
 // can watch controls change (for progress and for the end of an operation).
 class CliView : public tarnel::View {
@@ -26,3 +28,5 @@ private:
     Watch m_watch;
     std::string m_lastMessage;
 };
+
+}  // namespace tarnel::cli

@@ -2,7 +2,7 @@
 
 #include "build/CombineParts.h"
 
-namespace tarnel {
+namespace tarnel::cli {
 
 namespace {
 
@@ -32,4 +32,4 @@ int runCombine(const std::string& family, const std::string& directory, std::ost
     return outcome.status == CombineOutcome::Status::WriteFailed ? kExitFailed : kExitBadInput;
 }
 
-}  // namespace tarnel
+}  // namespace tarnel::cli

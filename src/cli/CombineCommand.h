@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-namespace tarnel {
+namespace tarnel::cli {
 
 // `tarnel-cli combine oribel|saldon DIR`: combines the family's part files in DIR into
 // DIR/Gall.hex as the build buttons do, without running the batch file. Prints the path of the
@@ -13,4 +13,4 @@ namespace tarnel {
 [[nodiscard]] int runCombine(const std::string& family, const std::string& directory,
                              std::ostream& out, std::ostream& err);
 
-}  // namespace tarnel
+}  // namespace tarnel::cli

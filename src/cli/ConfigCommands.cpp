@@ -18,6 +18,10 @@
 #include "protocol/TraceFile.h"
 #include "settings/AtomicFile.h"
 
+namespace tarnel::cli {
+
+using link::ToolHost;
+
 namespace {
 
 using tarnel::ConfigTransfer;
@@ -206,3 +210,5 @@ int runConfigWrite(const tarnel::cli::DeviceOptions& options) {
         std::fprintf(stderr, "%s\n", why.c_str());
     return kExitFailed;
 }
+
+}  // namespace tarnel::cli

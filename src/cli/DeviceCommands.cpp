@@ -22,6 +22,10 @@
 #include "protocol/PortError.h"
 #include "protocol/TraceFile.h"
 
+namespace tarnel::cli {
+
+using link::ToolHost;
+
 using tarnel::Ctl;
 
 namespace {
@@ -258,3 +262,5 @@ int runFlash(const DeviceOptions& options) {
     std::fprintf(stderr, "%s\n", result.c_str());
     return kExitFailed;
 }
+
+}  // namespace tarnel::cli

@@ -4,7 +4,7 @@
 #include "image/ImageReport.h"
 #include "update/FirmwareLoad.h"
 
-namespace tarnel {
+namespace tarnel::cli {
 
 namespace {
 constexpr int kExitOk = 0;
@@ -24,4 +24,4 @@ int runHexInfo(const std::string& path, bool json, bool blocks, std::ostream& ou
     return kExitOk;
 }
 
-}  // namespace tarnel
+}  // namespace tarnel::cli

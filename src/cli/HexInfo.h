@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-namespace tarnel {
+namespace tarnel::cli {
 
 // `tarnel-cli hex-info FILE [--json] [--blocks]`: loads a HEX file as the Load HEX button does
 // and prints what the software panel would show. Returns the exit code: 0 when the file was
@@ -12,4 +12,4 @@ namespace tarnel {
 [[nodiscard]] int runHexInfo(const std::string& path, bool json, bool blocks, std::ostream& out,
                              std::ostream& err);
 
-}  // namespace tarnel
+}  // namespace tarnel::cli

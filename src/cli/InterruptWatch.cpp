@@ -6,6 +6,8 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
+namespace tarnel::cli {
+
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -59,3 +61,5 @@ InterruptWatch::~InterruptWatch() {
 bool InterruptWatch::caught() const {
     return g_caught != 0;
 }
+
+}  // namespace tarnel::cli

@@ -6,6 +6,8 @@
 
 class QSocketNotifier;
 
+namespace tarnel::cli {
+
 // Turns SIGINT, SIGTERM and SIGHUP into a signal on the Qt event loop (through a self-pipe),
 // so that a run can stop sending and close its port before it ends; a second one ends the
 // process at once. The signals' earlier handling comes back when the watch goes.
@@ -29,3 +31,5 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     struct sigaction m_previous[3];
 };
+
+}  // namespace tarnel::cli

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iterator>
 
+namespace tarnel::cli {
+
 namespace {
 
 constexpr int kBarWidth = 30;
@@ -43,3 +45,5 @@ void ProgressReport::end() {
     if (m_terminal && m_shown) std::fputc('\n', stderr);
     m_shown = false;
 }
+
+}  // namespace tarnel::cli

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace tarnel::cli {
+
 // The update's progress on stderr: on a terminal a bar redrawn in place; otherwise (a pipe,
 // a log file) one line for every tenth of the bar and for every new activity, with the time
 // since the start, so that a log shows how far an update got and when.
@@ -18,3 +20,5 @@ private:
     int m_lastTenth = -1;
     std::string m_lastActivity;
 };
+
+}  // namespace tarnel::cli

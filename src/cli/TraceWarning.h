@@ -5,6 +5,8 @@
 
 #include "protocol/TraceFile.h"
 
+namespace tarnel::cli {
+
 // The trace is the technician's record of the run: if part of it could not be written, say so
 // after everything else, whatever the run's outcome.
 class TraceWarning {
@@ -23,3 +25,5 @@ private:
     const tarnel::TraceFile& m_trace;
     const std::string& m_path;
 };
+
+}  // namespace tarnel::cli

@@ -73,14 +73,14 @@ int main(int argc, char* argv[]) {
 
     // hex-info needs no event loop or Qt: it starts as fast as the file can be read.
     if (command->name == "hex-info")
-        return tarnel::runHexInfo(arguments.positionals.front(), arguments.has("json"),
-                                  arguments.has("blocks"), std::cout, std::cerr);
+        return runHexInfo(arguments.positionals.front(), arguments.has("json"),
+                          arguments.has("blocks"), std::cout, std::cerr);
 
     if (command->name == "combine") {
         const std::string& family = arguments.positionals[0];
         if (family != "oribel" && family != "saldon")
             return usageError(*command, "FAMILY must be oribel or saldon, not '" + family + "'");
-        return tarnel::runCombine(family, arguments.positionals[1], std::cout, std::cerr);
+        return runCombine(family, arguments.positionals[1], std::cout, std::cerr);
     }
 
     const DeviceOptionsResult options = deviceOptionsFrom(arguments);

@@ -19,7 +19,7 @@ QLabel* field(const char* name) {
 
 }  // namespace
 
-ConnectionStatusBar::ConnectionStatusBar(ToolHost& host, QWidget* parent)
+ConnectionStatusBar::ConnectionStatusBar(tarnel::link::ToolHost& host, QWidget* parent)
     : QStatusBar(parent), m_host(host) {
     setObjectName(QStringLiteral("statusBar"));
     setSizeGripEnabled(false);

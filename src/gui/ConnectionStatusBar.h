@@ -6,21 +6,23 @@
 
 #include "ui/ConnectionStatus.h"
 
+namespace tarnel::link {
 class ToolHost;
+}
 
 // The status bar: the port, its device path, the line speed and the link state, always in
 // view; a port error is told there until the device answers again.
 class ConnectionStatusBar : public QStatusBar {
     Q_OBJECT
 public:
-    explicit ConnectionStatusBar(ToolHost& host, QWidget* parent = nullptr);
+    explicit ConnectionStatusBar(tarnel::link::ToolHost& host, QWidget* parent = nullptr);
 
     // Reads the line's state now; a timer does so several times a second.
     void refresh();
     [[nodiscard]] const tarnel::ConnectionStatus& shown() const { return m_shown; }
 
 private:
-    ToolHost& m_host;
+    tarnel::link::ToolHost& m_host;
     QLabel* m_port = nullptr;
     QLabel* m_device = nullptr;
     QLabel* m_speed = nullptr;

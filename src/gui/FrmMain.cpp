@@ -9,21 +9,30 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <tuple>
 
 #include "BatchProcess.h"
 #include "ConnectionStatusBar.h"
+#include "ElidedLabel.h"
+#include "FocusGuard.h"
+#include "KeyHold.h"
+#include "LogPane.h"
 #include "MainScrollArea.h"
 #include "QuitDuringUpdate.h"
 #include "SettingsLocation.h"
 #include "ShellMenus.h"
+#include "SideColumn.h"
 #include "UpdateGateView.h"
 #include "UpdateResultView.h"
 #include "ui/LinkCondition.h"
+#include "ui/WindowTitle.h"
 
 using tarnel::Ctl;
 
@@ -49,7 +58,8 @@ QLabel* caption(const QString& text) {
 
 FrmMain::FrmMain(const QString& home, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Tarnel"));
+    setWindowTitle(utf8(tarnel::mainWindowTitle({})));
+    setWindowIcon(QIcon(QStringLiteral(":/images/tarnel-logo.png")));
     m_model.setView(this);
 
     auto* central = new QWidget;
@@ -57,19 +67,17 @@ FrmMain::FrmMain(const QString& home, QWidget* parent) : QMainWindow(parent) {
     auto* left = new QVBoxLayout;
     left->addWidget(buildSoftwarePanel());
     left->addWidget(buildStatusWindow());
-    left->addWidget(buildUpdateArea());
     left->addStretch(1);
     auto* leftColumn = new QWidget;
     leftColumn->setLayout(left);
-    leftColumn->setMinimumWidth(330);
-    leftColumn->setMaximumWidth(420);
-    columns->addWidget(leftColumn, 0);
+    m_side = new SideColumn(leftColumn, buildUpdateArea(), this);
+    addDockWidget(Qt::LeftDockWidgetArea, m_side);
     auto* right = new QVBoxLayout;
     right->addWidget(buildConfigArea());
     right->addStretch(1);
     columns->addLayout(right, 1);
 
-    m_host = new ToolHost(m_model, home, this);
+    m_host = new tarnel::link::ToolHost(m_model, home, this);
     m_panel = &m_host->tool().configPanel();
     m_panelView->attach(*m_panel);
     setStatusBar(new ConnectionStatusBar(*m_host, this));
@@ -77,9 +85,14 @@ FrmMain::FrmMain(const QString& home, QWidget* parent) : QMainWindow(parent) {
                        [this](Ctl c) { return m_controls[static_cast<std::size_t>(c)]; });
     m_resultView->attach(m_host->tool(),
                          static_cast<QProgressBar*>(m_controls[std::size_t(Ctl::ProgressBar1)]));
+    m_logPane = new LogPane(*m_host, this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_logPane);
+    m_logPane->hide();
+    m_cmdLog->setDefaultAction(m_logPane->toggleViewAction());
     buildMenus();
     // The compiled help is a read-only asset: it stays in the program directory whatever --home.
-    m_shell = new ShellMenus(*this, m_host->tool(), SettingsLocation::programDirectory());
+    m_shell =
+        new ShellMenus(*this, m_host->tool(), tarnel::link::SettingsLocation::programDirectory());
     m_batch = new BatchProcess(m_host->tool().partImageBuild(), this);
     m_host->tool().partImageBuild().setWorkingDirectoryWindow(
         [this] { m_shell->showSettingWindow(); });
@@ -91,7 +104,10 @@ FrmMain::FrmMain(const QString& home, QWidget* parent) : QMainWindow(parent) {
         controlChanged(static_cast<Ctl>(i), m_model.state(static_cast<Ctl>(i)));
     // Scrolled only now: the area measures the content as it first shows (the panel closed),
     // not with every control it hides before the window is shown.
-    setCentralWidget(new MainScrollArea(central));
+    auto* scroll = new MainScrollArea(central);
+    setCentralWidget(scroll);
+    scroll->setBeside(m_side);
+    buildKeyboard();
     qApp->installEventFilter(this);
     move(0, 0);
     // The client area the window is laid out for, below the menu bar.
@@ -147,8 +163,8 @@ QWidget* FrmMain::buildSoftwarePanel() {
     // Factory mode: combine a build's part files into Gall.hex and load it.
     auto* buildRow = new QHBoxLayout;
     for (auto [c, text, family] :
-         {std::tuple{Ctl::cmdOribelHex, "Oribel Hex", tarnel::Family::Oribel},
-          std::tuple{Ctl::cmdSaldonHex, "Saldon Hex", tarnel::Family::Saldon}}) {
+         {std::tuple{Ctl::cmdOribelHex, "&Oribel Hex", tarnel::Family::Oribel},
+          std::tuple{Ctl::cmdSaldonHex, "Saldo&n Hex", tarnel::Family::Saldon}}) {
         auto* b = button(c, QString::fromLatin1(text));
         b->setToolTip(QStringLiteral("Click here to compile hex."));
         connect(b, &QPushButton::clicked, this,
@@ -156,8 +172,7 @@ QWidget* FrmMain::buildSoftwarePanel() {
         buildRow->addWidget(b);
     }
     v->addLayout(buildRow);
-    auto* file = label(Ctl::lblHexFile);
-    file->setWordWrap(true);
+    auto* file = control(Ctl::lblHexFile, new ElidedLabel);
     file->setStyleSheet(QStringLiteral("font-size:9pt;"));
     v->addWidget(file);
     auto* error = label(Ctl::lblHexError);
@@ -196,6 +211,7 @@ QWidget* FrmMain::buildStatusWindow() {
     v->addWidget(warning);
     auto* text4 = control(Ctl::Text4, new QLineEdit);
     text4->setReadOnly(true);
+    text4->setFocusPolicy(Qt::ClickFocus);
     text4->setMaximumWidth(60);
     text4->setToolTip(QStringLiteral("Byte 5 of the last reply"));
     auto* row = new QHBoxLayout;
@@ -244,6 +260,10 @@ QWidget* FrmMain::buildUpdateArea() {
     chkRow->addWidget(chk);
     chkRow->addWidget(m_resultView->checksumFile());
     chkRow->addStretch(1);
+    m_cmdLog = new QToolButton;
+    m_cmdLog->setObjectName(QStringLiteral("cmdLog"));
+    m_cmdLog->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    chkRow->addWidget(m_cmdLog);
     v->addLayout(chkRow);
     v->addWidget(m_resultView->resultLine());
     return box;
@@ -263,10 +283,10 @@ QWidget* FrmMain::buildConfigArea() {
     auto* apply = button(Ctl::cmdApply, QStringLiteral("&Apply"));
     connect(apply, &QPushButton::clicked, this,
             [this] { (void)m_host->tool().configTransfer().apply(); });
-    auto* calibrate = button(Ctl::cmdCalibrate, QStringLiteral("C&alibrate"));
+    auto* calibrate = button(Ctl::cmdCalibrate, QStringLiteral("Cali&brate"));
     connect(calibrate, &QPushButton::clicked, this,
             [this] { m_host->tool().configTransfer().calibrate(); });
-    auto* send = button(Ctl::cmdSend, QStringLiteral("&Send"));
+    auto* send = button(Ctl::cmdSend, QStringLiteral("S&end"));
     connect(send, &QPushButton::clicked, this, [this] { m_host->tool().configUpload().send(); });
     auto* serial = control(Ctl::txtSerial, new QLineEdit);
     serial->setMaxLength(10);
@@ -330,7 +350,7 @@ void FrmMain::cmdLoadClick() {
 }
 
 void FrmMain::buildMenus() {
-    m_mnuComSet = menuBar()->addMenu(QStringLiteral("Communication"));
+    m_mnuComSet = menuBar()->addMenu(QStringLiteral("Co&mmunication"));
     m_mnuComSet->setObjectName(QStringLiteral("mnuComSet"));
     m_mnuComSet->setToolTipsVisible(true);  // each port shows the device it maps to
     for (int i = 1; i <= 6; ++i) {
@@ -347,7 +367,48 @@ void FrmMain::buildMenus() {
     m_mnuComSet->addSeparator();
     auto* exitAction = m_mnuComSet->addAction(QStringLiteral("E&xit"));
     exitAction->setObjectName(QStringLiteral("exit"));
+    exitAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    // Also on the window: the shortcut holds while an update disables the menu.
+    addAction(exitAction);
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
+    auto* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("mnuView"));
+    view->addAction(m_logPane->toggleViewAction());
+}
+
+// Ctrl+O, the reading order of the tab key, and no editing field holding the focus while an
+// update runs.
+void FrmMain::buildKeyboard() {
+    auto* openHex = new QAction(QStringLiteral("Load HEX file"), this);
+    openHex->setObjectName(QStringLiteral("actOpenHex"));
+    openHex->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    connect(openHex, &QAction::triggered, this, [this] {
+        auto* load = static_cast<QPushButton*>(m_controls[std::size_t(Ctl::cmdOpenHex)]);
+        if (load->isEnabled() && load->isVisible()) load->click();
+    });
+    addAction(openHex);
+    const auto at = [this](Ctl c) { return m_controls[std::size_t(c)]; };
+    const auto pc = [this](tarnel::Pc c) { return m_panelView->widget(c); };
+    QWidget* const order[] = {at(Ctl::cmdOpenHex),
+                              at(Ctl::cmdOribelHex),
+                              at(Ctl::cmdSaldonHex),
+                              at(Ctl::cmdFlashRqt),
+                              m_cmdLog,
+                              at(Ctl::cmdConfig),
+                              at(Ctl::cmdRefresh),
+                              at(Ctl::cmdApply),
+                              at(Ctl::cmdSend),
+                              at(Ctl::cmdCalibrate),
+                              at(Ctl::txtSerial),
+                              pc(tarnel::Pc::cmdSave),
+                              pc(tarnel::Pc::cmdLoad),
+                              pc(tarnel::Pc::cmdCode),
+                              pc(tarnel::Pc::tbsOptions),
+                              pc(tarnel::Pc::cmdDefault),
+                              pc(tarnel::Pc::cmdConfigClose)};
+    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    m_keyHold = new KeyHold([this] { return m_host->busy(); }, this);
+    m_focusGuard = new FocusGuard([this] { return m_host->tool().updating(); }, m_cmdLog, this);
 }
 
 void FrmMain::syncComMenu() {
@@ -356,6 +417,8 @@ void FrmMain::syncComMenu() {
 }
 
 void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
+    if (m_logPane) m_logPane->controlChanged(c, state);
+    if (m_focusGuard) m_focusGuard->check();
     if (c == Ctl::mnuComSet) {
         if (m_mnuComSet) m_mnuComSet->setEnabled(state.enabled);
         return;
@@ -369,7 +432,10 @@ void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
     w->setEnabled(state.enabled);
     w->setVisible(state.visible);
     if (c == Ctl::Label6_8 && m_serialCaption) m_serialCaption->setVisible(state.visible);
-    if (auto* l = qobject_cast<QLabel*>(w); l && c != Ctl::Label8) {
+    if (auto* path = qobject_cast<ElidedLabel*>(w)) {
+        path->setFullText(utf8(state.text));
+        if (c == Ctl::lblHexFile) setWindowTitle(utf8(tarnel::mainWindowTitle(state.text)));
+    } else if (auto* l = qobject_cast<QLabel*>(w); l && c != Ctl::Label8) {
         l->setText(utf8(state.text));
         if (c == Ctl::lblDisplay || c == Ctl::lblHexError) {
             // Inside the scroll area a label draws with the Text role, elsewhere WindowText.
@@ -414,6 +480,7 @@ void FrmMain::styleLinkState() {
 }
 
 tarnel::MsgResult FrmMain::messageBox(const tarnel::MessageBoxSpec& box) {
+    if (m_logPane) m_logPane->messageShown(box);
     QMessageBox mb(this);
     mb.setWindowTitle(utf8(box.title));
     mb.setText(utf8(box.text));
@@ -483,15 +550,24 @@ void FrmMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// During a busy pause the window paints but takes no input, like the device's pauses demand.
+// During a busy pause the window paints but takes no input, like the device's pauses demand;
+// keys wait for the pause's end instead of being lost, as typed-ahead keys wait for a busy
+// program.
 bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
+    const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (keyEvent && m_keyHold && m_keyHold->holding()) {
+        m_keyHold->hold(watched, *static_cast<QKeyEvent*>(event));
+        return true;
+    }
     if (m_host && m_host->busy()) {
         switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+                if (m_keyHold) m_keyHold->hold(watched, *static_cast<QKeyEvent*>(event));
+                return true;
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
             case QEvent::MouseButtonDblClick:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
                 return true;
             default:
                 break;

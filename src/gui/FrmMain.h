@@ -21,6 +21,11 @@
 class BatchProcess;
 class UpdateGateView;
 class UpdateResultView;
+class FocusGuard;
+class KeyHold;
+class LogPane;
+class QToolButton;
+class SideColumn;
 class QAction;
 class ShellMenus;
 class QFormLayout;
@@ -35,13 +40,15 @@ public:
     explicit FrmMain(const QString& home, QWidget* parent = nullptr);
     ~FrmMain() override;
 
-    [[nodiscard]] ToolHost& host() { return *m_host; }
+    [[nodiscard]] tarnel::link::ToolHost& host() { return *m_host; }
     [[nodiscard]] tarnel::MainModel& model() { return m_model; }
     [[nodiscard]] tarnel::ConfigPanel& panel() { return *m_panel; }
     // The Settings and Help menus and the windows they open.
     [[nodiscard]] ShellMenus& shell() { return *m_shell; }
     // The technician code window while it exists.
     [[nodiscard]] FrmCode* codeWindow() const { return m_frmCode; }
+    // The activity log pane (closed until opened).
+    [[nodiscard]] LogPane& logPane() { return *m_logPane; }
 
     // tarnel::View
     void controlChanged(tarnel::Ctl c, const tarnel::ControlState& state) override;
@@ -58,6 +65,7 @@ private:
     QWidget* buildUpdateArea();
     QWidget* buildConfigArea();
     void buildMenus();
+    void buildKeyboard();
     template <typename W>
     W* control(tarnel::Ctl c, W* widget);
     QLabel* label(tarnel::Ctl c, const QString& text = {});
@@ -72,7 +80,7 @@ private:
     void styleLinkState();
 
     tarnel::MainModel m_model;
-    ToolHost* m_host = nullptr;
+    tarnel::link::ToolHost* m_host = nullptr;
     std::array<QWidget*, tarnel::kControlCount> m_controls{};
     std::array<QAction*, 6> m_mnuCom1{};
     QMenu* m_mnuComSet = nullptr;
@@ -85,4 +93,9 @@ private:
     BatchProcess* m_batch = nullptr;
     UpdateGateView* m_gateView = nullptr;
     UpdateResultView* m_resultView = nullptr;
+    SideColumn* m_side = nullptr;
+    LogPane* m_logPane = nullptr;
+    QToolButton* m_cmdLog = nullptr;
+    FocusGuard* m_focusGuard = nullptr;
+    KeyHold* m_keyHold = nullptr;
 };

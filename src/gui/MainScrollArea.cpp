@@ -1,5 +1,6 @@
 #include "MainScrollArea.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -15,9 +16,9 @@ int toTwips(int pixels) {
 
 // The content keeps at least the size the main window is laid out for, and whatever more its
 // own layout needs.
-QSize designSize(const QWidget& content) {
+QSize designSize(const QWidget& content, int besideWidth) {
     return content.minimumSizeHint().expandedTo(
-        QSize(tarnel::kDesignWidthTwips / tarnel::kTwipsPerPixel,
+        QSize(tarnel::kDesignWidthTwips / tarnel::kTwipsPerPixel - besideWidth,
               tarnel::kDesignHeightTwips / tarnel::kTwipsPerPixel));
 }
 
@@ -27,6 +28,8 @@ MainScrollArea::MainScrollArea(QWidget* content, QWidget* parent)
     : QAbstractScrollArea(parent), m_content(content) {
     setObjectName(QStringLiteral("MainScrollArea"));
     setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own: the tab key goes from control to control, and the area follows.
+    setFocusPolicy(Qt::NoFocus);
     horizontalScrollBar()->setObjectName(QStringLiteral("HScroll1"));
     verticalScrollBar()->setObjectName(QStringLiteral("VScroll1"));
     for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
@@ -47,7 +50,40 @@ MainScrollArea::MainScrollArea(QWidget* content, QWidget* parent)
 
     m_content->setParent(viewport());
     m_content->installEventFilter(this);
+    // The control the keyboard reaches is always in view.
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { showFocused(now); });
     updateBars();
+}
+
+void MainScrollArea::setBeside(QWidget* column) {
+    if (m_beside) m_beside->removeEventFilter(this);
+    m_beside = column;
+    if (m_beside) m_beside->installEventFilter(this);
+    updateBars();
+}
+
+QSize MainScrollArea::designSize() const {
+    return ::designSize(*m_content, m_beside && m_beside->isVisible() ? m_beside->width() : 0);
+}
+
+void MainScrollArea::showFocused(QWidget* focused) {
+    if (!m_content || !focused || !m_content->isAncestorOf(focused)) return;
+    const QRect r(focused->mapTo(m_content, QPoint(0, 0)), focused->size());
+    const int step = stepPixels();
+    const auto bring = [step](QScrollBar* bar, int start, int end, int view) {
+        if (!bar->isVisible()) return;
+        const int offset = (bar->value() - bar->minimum()) * step;
+        int value = bar->value();
+        if (start < offset) {
+            value = bar->minimum() + start / step;
+        } else if (end > offset + view) {
+            value = bar->minimum() + (end - view + step - 1) / step;
+        }
+        bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+    };
+    bring(horizontalScrollBar(), r.left(), r.right() + 1, viewport()->width());
+    bring(verticalScrollBar(), r.top(), r.bottom() + 1, viewport()->height());
 }
 
 int MainScrollArea::stepPixels() {
@@ -59,7 +95,7 @@ int MainScrollArea::stepPixels() {
 void MainScrollArea::updateBars() {
     if (m_updating || !m_content) return;
     m_updating = true;
-    const QSize design = designSize(*m_content);
+    const QSize design = designSize();
     const auto plan = tarnel::planScroll(
         toTwips(width()), toTwips(height()), toTwips(design.width()), toTwips(design.height()),
         horizontalScrollBar()->value(), verticalScrollBar()->value());
@@ -89,7 +125,7 @@ void MainScrollArea::placeContent() {
     const int step = stepPixels();
     const int x = (horizontalScrollBar()->value() - horizontalScrollBar()->minimum()) * step;
     const int y = (verticalScrollBar()->value() - verticalScrollBar()->minimum()) * step;
-    const QSize design = designSize(*m_content);
+    const QSize design = designSize();
     const QSize size(std::max(viewport()->width(), design.width()),
                      std::max(viewport()->height(), design.height()));
     m_content->setGeometry(-x, -y, size.width(), size.height());
@@ -124,6 +160,8 @@ void MainScrollArea::scrollContentsBy(int, int) {
 
 // The content asks for more room (a panel opened): the bars and its size follow.
 bool MainScrollArea::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_beside && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &MainScrollArea::updateBars, Qt::QueuedConnection);
     if (watched == m_content && event->type() == QEvent::LayoutRequest)
         QMetaObject::invokeMethod(this, &MainScrollArea::updateBars, Qt::QueuedConnection);
     return QAbstractScrollArea::eventFilter(watched, event);

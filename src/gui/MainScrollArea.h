@@ -14,6 +14,9 @@ public:
     explicit MainScrollArea(QWidget* content, QWidget* parent = nullptr);
 
     [[nodiscard]] QWidget* content() const { return m_content; }
+    // A column the window shows beside this area: the width the window is laid out for is
+    // shared with it, so the area's own design width is what the column leaves.
+    void setBeside(QWidget* column);
     [[nodiscard]] QPushButton* cornerButton() const { return m_cmdCorner; }
     // One scroll unit on the screen.
     [[nodiscard]] static int stepPixels();
@@ -29,8 +32,12 @@ private:
     void placeContent();
     void snapWindow();
     void cmdCornerClick();
+    [[nodiscard]] QSize designSize() const;
+    // Brings a control that takes the keyboard focus into view, in whole scroll units.
+    void showFocused(QWidget* focused);
 
     QPointer<QWidget> m_content;
+    QPointer<QWidget> m_beside;
     QPushButton* m_cmdCorner = nullptr;
     bool m_updating = false;
 };

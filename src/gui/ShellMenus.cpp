@@ -13,7 +13,7 @@ ShellMenus::ShellMenus(QMainWindow& window, tarnel::Tool& tool, QString programD
     : QObject(&window), m_window(window), m_tool(tool), m_programDir(std::move(programDir)) {
     setObjectName(QStringLiteral("shellMenus"));
 
-    m_mnuSettings = window.menuBar()->addMenu(QStringLiteral("&Settings"));
+    m_mnuSettings = window.menuBar()->addMenu(QStringLiteral("Sett&ings"));
     m_mnuSettings->setObjectName(QStringLiteral("mnuSettings"));
     auto* mnuDirectory = m_mnuSettings->addAction(QStringLiteral("&Working Directory"));
     mnuDirectory->setObjectName(QStringLiteral("mnuDirectory"));

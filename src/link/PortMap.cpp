@@ -5,6 +5,8 @@
 
 #include "settings/PortsIni.h"
 
+namespace tarnel::link {
+
 namespace {
 // A mapping file is a few short lines; anything past this is not one.
 constexpr qint64 kMaxPortsIniBytes = 64 * 1024;
@@ -30,3 +32,5 @@ QString PortMap::deviceFor(int port) const {
     const auto it = m_overrides.find(port);
     return it != m_overrides.end() ? it->second : defaultDeviceFor(port);
 }
+
+}  // namespace tarnel::link

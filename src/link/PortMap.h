@@ -3,6 +3,8 @@
 #include <QString>
 #include <map>
 
+namespace tarnel::link {
+
 // Maps the port numbers 1..6 of the Com menu to serial devices: COMn on Windows; on Linux
 // /dev/ttyS0../dev/ttyS5 unless "ports.ini" beside FLASH.ini says otherwise
 // (one "COMn=/dev/..." line per port).
@@ -17,3 +19,5 @@ public:
 private:
     std::map<int, QString> m_overrides;
 };
+
+}  // namespace tarnel::link

@@ -8,6 +8,8 @@
 
 #include "BuildInfo.h"
 
+namespace tarnel::link {
+
 namespace {
 
 // The shipped Tarnel.ini marks a directory that holds the assets.
@@ -79,3 +81,5 @@ QString SettingsLocation::userConfigDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/Tarnel");
 }
+
+}  // namespace tarnel::link

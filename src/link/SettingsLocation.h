@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace tarnel::link {
+
 // Where the program's files live, the same for the window and the command line.
 //
 // The program directory holds the read-only assets (pictures, help, samples, the shipped
@@ -33,3 +35,5 @@ public:
     [[nodiscard]] static QString settingsDirectory(const QString& home);
     [[nodiscard]] static QString userConfigDirectory();
 };
+
+}  // namespace tarnel::link

@@ -6,6 +6,8 @@
 #include "SettingsLocation.h"
 #include "protocol/Frame.h"
 
+namespace tarnel::link {
+
 using tarnel::LinkSpeed;
 using tarnel::PortOpenError;
 
@@ -186,13 +188,17 @@ void ToolHost::onError(QSerialPort::SerialPortError error) {
 }
 
 void ToolHost::trace(const char* direction, const QByteArray& bytes) {
-    if (m_trace == nullptr || !m_trace->isOpen()) return;
-    const qint64 ms = m_clock.elapsed();
-    const std::string hex = tarnel::traceText(std::span(
-        reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
-    const QByteArray line = QByteArray::number(ms / 1000) + '.' +
-                            QByteArray::number(ms % 1000).rightJustified(3, '0') + ' ' + direction +
-                            ' ' + QByteArray::number(m_baud) + ' ' +
-                            QByteArray::fromStdString(hex) + '\n';
-    m_trace->write(std::string_view(line.constData(), std::size_t(line.size())));
+    const bool toFile = m_trace != nullptr && m_trace->isOpen();
+    if (!toFile && !m_frameListener) return;
+    std::string line =
+        tarnel::traceLine(m_clock.elapsed(), direction, m_baud,
+                          std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                    std::size_t(bytes.size())));
+    if (m_frameListener) m_frameListener(line);
+    if (toFile) {
+        line += '\n';
+        m_trace->write(line);
+    }
 }
+
+}  // namespace tarnel::link

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 #include "protocol/PortScheduler.h"
 #include "protocol/TraceFile.h"
 #include "ui/MainModel.h"
+
+namespace tarnel::link {
 
 // Carries the tool's port scheduler out on a real serial port and Qt timers, and keeps
 // every other Tarnel off the port for the whole run.
@@ -33,6 +36,11 @@ public:
     void setFixedDevice(const QString& device) { m_fixedDevice = device; }
     // Writes one line per frame to this open trace: time, direction, speed, bytes in hex.
     void setTrace(tarnel::TraceFile* trace) { m_trace = trace; }
+    // Hands every frame's trace line (as the trace file writes it, without the line break) to
+    // the listener; an empty listener stops it.
+    void setFrameListener(std::function<void(const std::string&)> listener) {
+        m_frameListener = std::move(listener);
+    }
 
     [[nodiscard]] tarnel::Tool& tool() { return *m_tool; }
     // A busy pause is running: the window takes no input meanwhile.
@@ -93,5 +101,8 @@ private:
     int m_baud = 9600;
 
     tarnel::TraceFile* m_trace = nullptr;
+    std::function<void(const std::string&)> m_frameListener;
     QElapsedTimer m_clock;
 };
+
+}  // namespace tarnel::link

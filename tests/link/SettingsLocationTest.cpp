@@ -8,6 +8,8 @@
 #include "BuildInfo.h"
 #include "SettingsLocation.h"
 
+using tarnel::link::SettingsLocation;
+
 namespace {
 
 void write(const QString& path, const QByteArray& content) {

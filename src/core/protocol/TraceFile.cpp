@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "protocol/Frame.h"
 
 namespace tarnel {
 
@@ -77,6 +80,22 @@ void TraceFile::write(std::string_view text) {
         }
         text.remove_prefix(static_cast<std::size_t>(put));
     }
+}
+
+std::string traceLine(std::int64_t elapsedMs, std::string_view direction, int baud,
+                      std::span<const std::uint8_t> bytes) {
+    const std::int64_t ms = elapsedMs < 0 ? 0 : elapsedMs;
+    char time[32];
+    std::snprintf(time, sizeof time, "%lld.%03lld", static_cast<long long>(ms / 1000),
+                  static_cast<long long>(ms % 1000));
+    std::string line = time;
+    line += ' ';
+    line += direction;
+    line += ' ';
+    line += std::to_string(baud);
+    line += ' ';
+    line += traceText(bytes);
+    return line;
 }
 
 }  // namespace tarnel

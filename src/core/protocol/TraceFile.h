@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,5 +35,11 @@ private:
     int m_fd = -1;
     std::optional<std::string> m_writeError;
 };
+
+// One line of a frame trace, without its line break: the seconds since the trace began with
+// milliseconds, the direction ("TX" or "RX"), the line speed and the bytes as traceText writes
+// them ("12.045 TX 9600 02 06 ..."). The file trace and the window's log both write this.
+[[nodiscard]] std::string traceLine(std::int64_t elapsedMs, std::string_view direction, int baud,
+                                    std::span<const std::uint8_t> bytes);
 
 }  // namespace tarnel
