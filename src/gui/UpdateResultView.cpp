@@ -31,6 +31,8 @@ UpdateResultView::UpdateResultView(QObject* parent)
     m_time->setStyleSheet(QStringLiteral("color:#444;"));
     m_result->setStyleSheet(QStringLiteral("color:#008000; font-weight:bold;"));
     m_result->setWordWrap(true);
+    // Beside the device's checksum in a narrow column: the verdict wraps rather than hides.
+    m_checksum->setWordWrap(true);
 }
 
 std::chrono::milliseconds UpdateResultView::now() const {
