@@ -20,6 +20,8 @@
 
 #include "FrmMain.h"
 
+using namespace tarnel::gui;
+
 namespace {
 
 constexpr double kBitsPerByte = 10.0;

@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+namespace tarnel::gui {
+
 namespace {
 constexpr int kStartTimeoutMs = 5000;
 }  // namespace
@@ -61,3 +63,5 @@ std::optional<std::string> BatchProcess::start(const std::vector<std::string>& c
 bool BatchProcess::running() const {
     return m_current && m_current->state() != QProcess::NotRunning;
 }
+
+}  // namespace tarnel::gui

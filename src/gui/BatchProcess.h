@@ -10,6 +10,8 @@
 
 class QProcess;
 
+namespace tarnel::gui {
+
 // Runs a build's batch file as a process of its own and reports its end to the build. Only the
 // process started last is reported; one the technician gave up on runs on unheard.
 class BatchProcess : public QObject, public tarnel::BatchRunner {
@@ -29,3 +31,5 @@ private:
     tarnel::PartImageBuild& m_build;
     QPointer<QProcess> m_current;
 };
+
+}  // namespace tarnel::gui

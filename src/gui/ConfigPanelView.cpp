@@ -15,6 +15,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+namespace tarnel::gui {
+
 using tarnel::at;
 using tarnel::PanelKind;
 using tarnel::Pc;
@@ -548,3 +550,5 @@ void ConfigPanelView::panelControlChanged(Pc c, const tarnel::PanelControlState&
     }
     m_syncing = wasSyncing;
 }
+
+}  // namespace tarnel::gui

@@ -16,6 +16,8 @@ class QRadioButton;
 class QSlider;
 class QTabBar;
 
+namespace tarnel::gui {
+
 // The configuration panel on screen: a view of the core's panel model. Every click goes to the
 // model, and the model tells this view what to show.
 class ConfigPanelView : public QWidget, public tarnel::PanelView {
@@ -73,3 +75,5 @@ private:
     QSlider* m_slider1 = nullptr;
     bool m_syncing = false;  // a change the model made, not the technician
 };
+
+}  // namespace tarnel::gui

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QStyle>
 
+namespace tarnel::gui {
+
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setTextInteractionFlags(Qt::NoTextInteraction);
@@ -30,3 +32,5 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     style()->drawItemText(&p, contentsRect(), int(alignment()), palette(), isEnabled(), shownText(),
                           foregroundRole());
 }
+
+}  // namespace tarnel::gui

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+namespace tarnel::gui {
+
 // A one-line label for a path: keeps the whole text (text() and the tool tip) but draws it
 // elided in the middle to the width it is given, so a long path never widens the layout.
 class ElidedLabel : public QLabel {
@@ -19,3 +21,5 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+}  // namespace tarnel::gui

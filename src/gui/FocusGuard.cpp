@@ -11,6 +11,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+namespace tarnel::gui {
+
 FocusGuard::FocusGuard(std::function<bool()> locked, QWidget* haven, QObject* parent)
     : QObject(parent), m_locked(std::move(locked)), m_haven(haven) {
     // Queued: the focus is moved once the change that brought it is over.
@@ -35,3 +37,5 @@ void FocusGuard::check() {
         return;
     m_haven->setFocus(Qt::OtherFocusReason);
 }
+
+}  // namespace tarnel::gui

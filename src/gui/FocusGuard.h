@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace tarnel::gui {
+
 // Keeps the keyboard focus off every field that edits something while `locked` holds (an
 // update runs): a focused field hands the focus to the haven, a button that changes nothing.
 class FocusGuard : public QObject {
@@ -21,3 +23,5 @@ private:
     std::function<bool()> m_locked;
     QPointer<QWidget> m_haven;
 };
+
+}  // namespace tarnel::gui

@@ -17,6 +17,8 @@
 #include <windows.h>
 #endif
 
+namespace tarnel::gui {
+
 namespace {
 
 QLabel* named(const char* name, const QString& text = {}) {
@@ -133,3 +135,5 @@ tarnel::RegistryReader FrmAbout::systemRegistry() {
     };
 #endif
 }
+
+}  // namespace tarnel::gui

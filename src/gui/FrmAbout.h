@@ -4,6 +4,8 @@
 
 #include "help/SystemInfo.h"
 
+namespace tarnel::gui {
+
 // The About window: product name, version and logo, and the system information tool.
 class FrmAbout : public QDialog {
     Q_OBJECT
@@ -16,3 +18,5 @@ public:
 private:
     void cmdInfoClick();
 };
+
+}  // namespace tarnel::gui

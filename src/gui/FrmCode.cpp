@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace tarnel::gui {
+
 FrmCode::FrmCode(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmCode"));
     setWindowTitle(QStringLiteral("Tarnel  Tech ID"));
@@ -63,3 +65,5 @@ void FrmCode::hideEvent(QHideEvent* event) {
     m_txtCode->clear();
     QDialog::hideEvent(event);
 }
+
+}  // namespace tarnel::gui

@@ -5,6 +5,8 @@
 class QLineEdit;
 class QPushButton;
 
+namespace tarnel::gui {
+
 // The technician code window: a masked box for the code, OK (the default button) and Cancel.
 // The box is emptied whenever the window is hidden, so a typed code never waits there for the
 // next person.
@@ -29,3 +31,5 @@ private:
     QPushButton* m_cmdCodeOk = nullptr;
     QPushButton* m_cmdCancelCode = nullptr;
 };
+
+}  // namespace tarnel::gui

@@ -34,6 +34,8 @@
 #include "ui/LinkCondition.h"
 #include "ui/WindowTitle.h"
 
+namespace tarnel::gui {
+
 using tarnel::Ctl;
 
 namespace {
@@ -575,3 +577,5 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
     }
     return QMainWindow::eventFilter(watched, event);
 }
+
+}  // namespace tarnel::gui

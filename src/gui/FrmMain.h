@@ -18,19 +18,22 @@
 #include "panel/ConfigPanel.h"
 #include "ui/MainModel.h"
 
+class QAction;
+class QFormLayout;
+class QGroupBox;
+class QMenu;
+class QToolButton;
+
+namespace tarnel::gui {
+
 class BatchProcess;
 class UpdateGateView;
 class UpdateResultView;
 class FocusGuard;
 class KeyHold;
 class LogPane;
-class QToolButton;
-class SideColumn;
-class QAction;
 class ShellMenus;
-class QFormLayout;
-class QGroupBox;
-class QMenu;
+class SideColumn;
 
 // The main window: shows the model and turns clicks into calls of the tool's rules.
 class FrmMain : public QMainWindow, public tarnel::View {
@@ -99,3 +102,5 @@ private:
     FocusGuard* m_focusGuard = nullptr;
     KeyHold* m_keyHold = nullptr;
 };
+
+}  // namespace tarnel::gui

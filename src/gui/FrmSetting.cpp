@@ -13,6 +13,8 @@
 
 #include "ShellMessage.h"
 
+namespace tarnel::gui {
+
 namespace {
 
 QString fromPath(const std::filesystem::path& p) {
@@ -140,3 +142,5 @@ void FrmSetting::cmdOkClick() {
     showToolMessage(this, accepted.message);
     if (accepted.saved) close();
 }
+
+}  // namespace tarnel::gui

@@ -9,6 +9,8 @@ class QLabel;
 class QPushButton;
 class QTreeView;
 
+namespace tarnel::gui {
+
 // The working-directory window: shows the remembered port and files, and stores the folder
 // that holds a build's part files.
 class FrmSetting : public QDialog {
@@ -34,3 +36,5 @@ private:
     QLabel* m_lblHex = nullptr;
     QLabel* m_lblChosen = nullptr;
 };
+
+}  // namespace tarnel::gui

@@ -13,6 +13,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+namespace tarnel::gui {
+
 namespace {
 
 constexpr int kUrlRole = Qt::UserRole;
@@ -168,3 +170,5 @@ void HelpWindow::markWords(const QString& text) {
         m_txtHelp->ensureCursorVisible();
     }
 }
+
+}  // namespace tarnel::gui

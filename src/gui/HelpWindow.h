@@ -10,6 +10,8 @@ class QLineEdit;
 class QListWidget;
 class QTextBrowser;
 
+namespace tarnel::gui {
+
 // The help built into the program: its pages in a contents list, a full-text search, and the
 // page shown in a browser.
 class HelpWindow : public QWidget {
@@ -35,3 +37,5 @@ private:
     QListWidget* m_lstResults = nullptr;
     QTextBrowser* m_txtHelp = nullptr;
 };
+
+}  // namespace tarnel::gui

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+namespace tarnel::gui {
+
 KeyHold::KeyHold(std::function<bool()> busy, QObject* parent)
     : QObject(parent), m_busy(std::move(busy)) {
     m_timer.setInterval(5);
@@ -34,3 +36,5 @@ void KeyHold::release() {
         }
     }
 }
+
+}  // namespace tarnel::gui

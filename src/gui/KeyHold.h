@@ -9,6 +9,8 @@
 
 class QKeyEvent;
 
+namespace tarnel::gui {
+
 // Keys pressed during a busy pause of the line wait for its end and then arrive in the order
 // typed: the pause delays the technician's typing, it does not lose it.
 class KeyHold : public QObject {
@@ -33,3 +35,5 @@ private:
     std::deque<Held> m_held;
     QTimer m_timer;
 };
+
+}  // namespace tarnel::gui

@@ -20,6 +20,8 @@
 #include "ToolHost.h"
 #include "settings/AtomicFile.h"
 
+namespace tarnel::gui {
+
 namespace {
 
 tarnel::LogTime now() {
@@ -175,3 +177,5 @@ void LogPane::cmdSaveLogClick() {
 void LogPane::cmdCopyLogClick() {
     QApplication::clipboard()->setText(QString::fromStdString(m_log.text()));
 }
+
+}  // namespace tarnel::gui

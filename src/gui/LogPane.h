@@ -9,9 +9,12 @@
 class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
+
 namespace tarnel::link {
 class ToolHost;
 }
+
+namespace tarnel::gui {
 
 // The main window's activity log pane, closed until the technician opens it: it shows the
 // core's activity log with the time of each line, saves it to a file or copies it, and can
@@ -48,3 +51,5 @@ private:
     bool m_scrollPending = false;
     static constexpr int kMinHeightPx = 140;
 };
+
+}  // namespace tarnel::gui

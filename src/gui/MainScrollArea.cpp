@@ -8,6 +8,8 @@
 
 #include "ui/MainScroll.h"
 
+namespace tarnel::gui {
+
 namespace {
 
 int toTwips(int pixels) {
@@ -64,7 +66,7 @@ void MainScrollArea::setBeside(QWidget* column) {
 }
 
 QSize MainScrollArea::designSize() const {
-    return ::designSize(*m_content, m_beside && m_beside->isVisible() ? m_beside->width() : 0);
+    return gui::designSize(*m_content, m_beside && m_beside->isVisible() ? m_beside->width() : 0);
 }
 
 void MainScrollArea::showFocused(QWidget* focused) {
@@ -171,3 +173,5 @@ void MainScrollArea::cmdCornerClick() {
     horizontalScrollBar()->setValue(horizontalScrollBar()->maximum());
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
+
+}  // namespace tarnel::gui

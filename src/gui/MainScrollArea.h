@@ -5,6 +5,8 @@
 
 class QPushButton;
 
+namespace tarnel::gui {
+
 // The main window's client area: the content keeps the size it is laid out for and moves by
 // whole scroll units of 600 twips; a corner button between the two bars jumps to the far
 // corner. The window snaps its size to the same units through its size-increment hints.
@@ -41,3 +43,5 @@ private:
     QPushButton* m_cmdCorner = nullptr;
     bool m_updating = false;
 };
+
+}  // namespace tarnel::gui

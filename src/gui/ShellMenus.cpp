@@ -9,6 +9,8 @@
 
 #include "help/CompiledHelp.h"
 
+namespace tarnel::gui {
+
 ShellMenus::ShellMenus(QMainWindow& window, tarnel::Tool& tool, QString programDir)
     : QObject(&window), m_window(window), m_tool(tool), m_programDir(std::move(programDir)) {
     setObjectName(QStringLiteral("shellMenus"));
@@ -78,3 +80,5 @@ void ShellMenus::aboutClick() {
     m_frmAbout->raise();
     m_frmAbout->activateWindow();
 }
+
+}  // namespace tarnel::gui

@@ -12,6 +12,8 @@
 class QMainWindow;
 class QMenu;
 
+namespace tarnel::gui {
+
 // The main window's Settings menu (the working directory, shown in factory mode only) and its
 // Help menu (the help file or the built-in help, and About), with the windows they open.
 class ShellMenus : public QObject {
@@ -42,3 +44,5 @@ private:
     QPointer<FrmAbout> m_frmAbout;
     QPointer<HelpWindow> m_help;
 };
+
+}  // namespace tarnel::gui

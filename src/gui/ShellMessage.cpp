@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+namespace tarnel::gui {
+
 tarnel::MsgResult showToolMessage(QWidget* parent, const tarnel::MessageBoxSpec& box) {
     QMessageBox mb(parent);
     mb.setWindowTitle(QString::fromStdString(box.title));
@@ -14,3 +16,5 @@ tarnel::MsgResult showToolMessage(QWidget* parent, const tarnel::MessageBoxSpec&
                               : QMessageBox::Ok);
     return mb.exec() == QMessageBox::Ok ? tarnel::MsgResult::Ok : tarnel::MsgResult::Cancel;
 }
+
+}  // namespace tarnel::gui

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace tarnel::gui {
+
 SideColumn::SideColumn(QWidget* scrolled, QWidget* pinned, QWidget* parent) : QDockWidget(parent) {
     setObjectName(QStringLiteral("sideColumn"));
     setFeatures(QDockWidget::NoDockWidgetFeatures);
@@ -56,3 +58,5 @@ bool SideColumn::eventFilter(QObject* watched, QEvent* event) {
     }
     return QDockWidget::eventFilter(watched, event);
 }
+
+}  // namespace tarnel::gui

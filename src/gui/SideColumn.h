@@ -4,6 +4,8 @@
 
 class QScrollArea;
 
+namespace tarnel::gui {
+
 // The main window's left column, beside the scrolled configuration side: the panels above
 // scroll within the column, and the update area below them (the button, the activity line and
 // the progress bar) stays in view at any window height. At large sizes the column takes a
@@ -29,3 +31,5 @@ private:
 
     QScrollArea* m_scroll = nullptr;
 };
+
+}  // namespace tarnel::gui

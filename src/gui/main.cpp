@@ -29,7 +29,7 @@ int main(int argc, char* argv[]) {
         qCritical("Directory %s does not exist", qPrintable(dir));
         return 2;
     }
-    FrmMain window(dir);
+    tarnel::gui::FrmMain window(dir);
     window.show();
     return app.exec();
 }

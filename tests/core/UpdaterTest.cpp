@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 Bytes command(std::uint8_t code, const Bytes& params = {}) {
     const int len = static_cast<int>(params.size()) + 6;
     Bytes f{0x27, 0x03, static_cast<std::uint8_t>(len), static_cast<std::uint8_t>(256 - len), code};
-    f.insert(f.end(), params.begin(), params.end());
+    for (const std::uint8_t b : params) f.push_back(b);
     std::uint8_t x = 0;
     for (std::size_t i = 1; i < f.size(); ++i) x ^= f[i];
     f.push_back(x);

@@ -12,6 +12,8 @@
 #include "SimProcess.h"
 #include "protocol/TraceFile.h"
 
+using namespace tarnel::gui;
+
 using tarnel::Pc;
 
 // The configuration panel in the real window, offscreen, on a virtual validator.

@@ -13,6 +13,8 @@
 #include "SimProcess.h"
 #include "protocol/TraceFile.h"
 
+using namespace tarnel::gui;
+
 // Sending, saving and loading the configuration in the real window, offscreen, on a virtual
 // validator over a pseudo-terminal.
 class ConfigUploadViewTest : public QObject {

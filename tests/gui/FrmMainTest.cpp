@@ -16,6 +16,8 @@
 #include "FrmMain.h"
 #include "SimProcess.h"
 
+using namespace tarnel::gui;
+
 // Passes every change of the model on to the window and keeps the texts the activity line
 // showed, in order.
 class DisplayRecorder : public tarnel::View {

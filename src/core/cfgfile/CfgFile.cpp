@@ -115,7 +115,11 @@ int expectedLines(CfgLayout layout) {
 }  // namespace
 
 std::string cfgNumberLine(long long value) {
-    return value < 0 ? std::to_string(value) + " " : " " + std::to_string(value) + " ";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on " " + to_string().
+    std::string line(value < 0 ? 0 : 1, ' ');
+    line += std::to_string(value);
+    line += ' ';
+    return line;
 }
 
 std::string formatCfg(const CfgContent& c) {

@@ -11,20 +11,21 @@ namespace {
 constexpr std::string_view kBatteryNotNumeric = "Battery OFF timer must be numeric.";
 constexpr std::string_view kBatteryRange =
     "Battery OFF timer can't be less than 1 second or higher than 255 seconds.";
-constexpr const char* kBatteryReplacement = "8";
+// Strings, not literals: GCC 12 at -O3 warns falsely (-Wrestrict) on assigning a literal.
+const std::string kBatteryReplacement = "8";
 
-constexpr const char* kCountryEmpty = "01";
+const std::string kCountryEmpty = "01";
 constexpr std::string_view kCountryNotNumeric = "MDB IDD code must be numeric.";
 constexpr std::string_view kCountryTooLong = "MDB IDD code can't be more than 4 digits";
 constexpr std::string_view kCountryNegative = "MDB IDD value can't be less than 0";
 constexpr std::size_t kCountryMaxCharacters = 4;
 
-constexpr const char* kScaleEmpty = "100";
+const std::string kScaleEmpty = "100";
 constexpr std::string_view kScaleNotNumeric = "MDB scale value must be numeric.";
 constexpr std::string_view kScaleNegative = "MDB Scale Value can't be less than 0.";
 constexpr std::string_view kScaleTooHigh = "MDB Scale Value can't be more than 65535.";
 
-constexpr const char* kDecimalEmpty = "2";
+const std::string kDecimalEmpty = "2";
 constexpr std::string_view kDecimalNotNumeric = "Decimal value must be numeric.";
 constexpr std::string_view kDecimalTooHigh = "MDB Decimal Value can't be more than 255.";
 constexpr std::string_view kDecimalNegative = "MDB Decimal Value can't be less than 0.";
@@ -108,7 +109,7 @@ SaveCheckResult checkForSave(SaveEntries entries) {
     // Every empty channel box becomes "0" before any of them is read.
     const auto fillEmpty = [](auto& boxes) {
         for (std::string& box : boxes)
-            if (box.empty()) box = "0";
+            if (box.empty()) box.assign(1, '0');
     };
     fillEmpty(e.pulses);
     fillEmpty(e.vend);

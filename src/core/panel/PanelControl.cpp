@@ -129,7 +129,10 @@ std::vector<PanelControlInfo> buildInfos() {
         for (int i = 0; i < e.count; ++i) {
             // Arrays get the index in the name ("Check1_3").
             std::string name(e.name);
-            if (e.count > 1) name += "_" + std::to_string(i);
+            if (e.count > 1) {
+                name += '_';
+                name += std::to_string(i);
+            }
             infos[indexOf(at(e.first, i))] = {std::move(name), e.kind, e.caption, e.toolTip};
         }
     }

@@ -89,7 +89,13 @@ void ActivityLog::messageShown(LogTime time, const MessageBoxSpec& box) {
     const char* kind = box.icon == MsgIcon::Critical  ? "critical"
                        : box.icon == MsgIcon::Warning ? "warning"
                                                       : "information";
-    add(time, LogKind::Message, "[" + std::string(kind) + "] " + box.title + ": " + box.text);
+    std::string line = "[";
+    line += kind;
+    line += "] ";
+    line += box.title;
+    line += ": ";
+    line += box.text;
+    add(time, LogKind::Message, std::move(line));
 }
 
 void ActivityLog::stateSeen(LogTime time, const ToolState& state, std::string_view device) {

@@ -47,9 +47,9 @@ public:
         for (std::uint32_t a = first; a < first + kEraseBlockBytes && a < kFlashBytes; ++a) {
             if (flashUse(m_family, a) == FlashUse::Programmed) set(a, kErased, Event::Erased);
         }
-        if (m_openPage && *m_openPage >= first / kSaldonPageBytes &&
-            *m_openPage < (first + kEraseBlockBytes) / kSaldonPageBytes)
-            m_openPage.reset();
+        if (m_openPage != kNoOpenPage && m_openPage >= first / kSaldonPageBytes &&
+            m_openPage < (first + kEraseBlockBytes) / kSaldonPageBytes)
+            m_openPage = kNoOpenPage;
     }
 
     void write(std::uint32_t a, std::uint8_t value, std::int32_t block = -1) {
@@ -76,7 +76,7 @@ public:
         if (event(a) != Event::WrittenTwice) set(a, value, Event::Written);
     }
 
-    void pageEnd() { m_openPage.reset(); }
+    void pageEnd() { m_openPage = kNoOpenPage; }
 
     // One command as the device carries it out; writes it would not take are dropped.
     void apply(const UpdateCommand& command) {
@@ -131,7 +131,9 @@ private:
     bool m_pages;
     std::vector<std::uint8_t> m_value;
     std::vector<Event> m_event;
-    std::optional<std::uint32_t> m_openPage;
+    // A plain value, not an optional: GCC 12 at -O3 warns falsely about an empty optional.
+    static constexpr std::uint32_t kNoOpenPage = 0xFFFFFFFF;
+    std::uint32_t m_openPage = kNoOpenPage;
     // SALDON: the block whose write first rewrote each page, -1 for pages never written.
     std::vector<std::int32_t> m_pageBlock =
         std::vector<std::int32_t>(kFlashBytes / kSaldonPageBytes, -1);

@@ -16,6 +16,8 @@
 #include "TechnicianCodeFixture.h"
 #include "image/HexFileBuilder.h"
 
+using namespace tarnel::gui;
+
 using tarnel::testing::fixtureTechnicianCode;
 
 // The technician code window and the factory build buttons on the real main window,

@@ -20,6 +20,8 @@
 #include "ShellMenus.h"
 #include "SimProcess.h"
 
+using namespace tarnel::gui;
+
 // The shell's windows on the real main window, offscreen, beside a silent virtual validator.
 class ShellWindowsTest : public QObject {
     Q_OBJECT

@@ -26,6 +26,8 @@
 #include "LogPane.h"
 #include "SimProcess.h"
 
+using namespace tarnel::gui;
+
 namespace {
 
 const QString kOribelImage = QStringLiteral(TARNEL_SOURCE_DIR "/assets/samples/oribel-demo.hex");
