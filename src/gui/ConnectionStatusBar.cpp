@@ -2,6 +2,8 @@
 
 #include "ToolHost.h"
 
+namespace tarnel::gui {
+
 namespace {
 
 constexpr int kRefreshMs = 100;
@@ -69,3 +71,5 @@ void ConnectionStatusBar::refresh() {
     m_state->setStyleSheet(
         QStringLiteral("font-weight:bold; color:%1;").arg(QLatin1String(colour)));
 }
+
+}  // namespace tarnel::gui

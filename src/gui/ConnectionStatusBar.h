@@ -10,6 +10,8 @@ namespace tarnel::link {
 class ToolHost;
 }
 
+namespace tarnel::gui {
+
 // The status bar: the port, its device path, the line speed and the link state, always in
 // view; a port error is told there until the device answers again.
 class ConnectionStatusBar : public QStatusBar {
@@ -31,3 +33,5 @@ private:
     tarnel::ConnectionStatus m_shown;
     bool m_first = true;
 };
+
+}  // namespace tarnel::gui

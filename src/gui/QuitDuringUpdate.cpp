@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+namespace tarnel::gui {
+
 bool confirmQuitDuringUpdate(QWidget* parent, const std::function<bool()>& updating) {
     constexpr int kCheckMs = 100;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Tarnel"),
@@ -18,3 +20,5 @@ bool confirmQuitDuringUpdate(QWidget* parent, const std::function<bool()>& updat
     check.start(kCheckMs);
     return box.exec() == QMessageBox::Yes;
 }
+
+}  // namespace tarnel::gui

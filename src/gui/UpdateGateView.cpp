@@ -7,6 +7,8 @@
 #include "Tool.h"
 #include "device/UpdateGate.h"
 
+namespace tarnel::gui {
+
 using tarnel::Ctl;
 
 namespace {
@@ -71,3 +73,5 @@ void UpdateGateView::mark(Ctl c, bool differs, const QString& why) {
     w->setProperty("differs", differs);
     w->setStyleSheet(differs ? m_plainStyle[c] + kDifferStyle : m_plainStyle[c]);
 }
+
+}  // namespace tarnel::gui

@@ -13,6 +13,8 @@ class Tool;
 class MainModel;
 }  // namespace tarnel
 
+namespace tarnel::gui {
+
 // The line beside UPDATE FIRMWARE that says why it is disabled, and the marks on the rows of
 // the software panel and status window that differ.
 class UpdateGateView : public QLabel {
@@ -36,3 +38,5 @@ private:
     std::map<tarnel::Ctl, QString> m_plainStyle;
     QTimer m_refresh;
 };
+
+}  // namespace tarnel::gui

@@ -3,6 +3,8 @@
 #include "Tool.h"
 #include "update/UpdateResult.h"
 
+namespace tarnel::gui {
+
 namespace {
 
 constexpr int kRefreshMs = 200;
@@ -96,3 +98,5 @@ void UpdateResultView::refresh() {
     const auto result = tarnel::updateResultLine(state);
     show(m_result, result ? QString::fromStdString(result->text) : QString());
 }
+
+}  // namespace tarnel::gui

@@ -13,6 +13,8 @@ namespace tarnel {
 class Tool;
 }
 
+namespace tarnel::gui {
+
 // How the update ends and how long it takes: the progress bar's colour, the elapsed and
 // remaining time, the device checksum set against the file's, and the versions on success.
 class UpdateResultView : public QObject, private tarnel::SteadyClock {
@@ -43,3 +45,5 @@ private:
     tarnel::UpdateTimeline m_timeline;
     QTimer m_refresh;
 };
+
+}  // namespace tarnel::gui

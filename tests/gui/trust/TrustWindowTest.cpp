@@ -15,6 +15,8 @@
 #include "FrmMain.h"
 #include "SimProcess.h"
 
+using tarnel::gui::FrmMain;
+
 namespace {
 
 const QString kOribel = QStringLiteral(TARNEL_SOURCE_DIR "/assets/samples/oribel-demo.hex");
