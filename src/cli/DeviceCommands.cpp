@@ -227,7 +227,7 @@ int runFlash(const DeviceOptions& options) {
     if (interrupt.caught()) return stop();
     if (!model.enabled(Ctl::cmdFlashRqt)) {
         std::fprintf(stderr, "Update refused: %s\n",
-                     tool.updateRefusal().value_or("The update cannot start now.").c_str());
+                     tool.updateRefusal().value_or("The update cannot start now").c_str());
         return kExitFailed;
     }
 

@@ -34,6 +34,7 @@ Tool::Tool(PortIo& port, Timer& tmrPoll, Timer& tmrGuard, MainModel& model,
                   Ctl::cmdApply})
         m_model.setEnabled(c, false);
     m_model.setVisible(Ctl::lblDeviceChk, false);
+    m_model.setText(Ctl::Label4_0, "Device checksum");
     m_model.setVisible(Ctl::Label4_0, false);
     m_model.setVisible(Ctl::lblHexError, false);
     tarnel::setFactoryMode(m_state, m_model, false);

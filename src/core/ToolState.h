@@ -9,6 +9,7 @@
 #include "config/ConfigRecord.h"
 #include "image/FirmwareImage.h"
 #include "update/UpdatePhase.h"
+#include "update/UpdateRecord.h"
 
 namespace tarnel {
 
@@ -62,6 +63,8 @@ struct ToolState {
     // The device answered since the last three silent polls ("HARDWARE FOUND").
     bool linkFound = false;
     UpdateOutcome lastUpdateOutcome = UpdateOutcome::None;
+    // The volume, device checksum and versions of the update in hand or the last one.
+    UpdateRecord lastUpdate;
     // What the update in hand waits for; Idle or Verified while none runs.
     UpdatePhase updatePhase = UpdatePhase::Idle;
     // The chosen port could not be opened; cleared when a frame arrives or a port is chosen.

@@ -19,14 +19,18 @@
 #include <tuple>
 
 #include "BatchProcess.h"
+#include "ConnectionStatusBar.h"
 #include "ElidedLabel.h"
 #include "FocusGuard.h"
 #include "KeyHold.h"
 #include "LogPane.h"
 #include "MainScrollArea.h"
+#include "QuitDuringUpdate.h"
 #include "SettingsLocation.h"
 #include "ShellMenus.h"
 #include "SideColumn.h"
+#include "UpdateGateView.h"
+#include "UpdateResultView.h"
 #include "ui/LinkCondition.h"
 #include "ui/WindowTitle.h"
 
@@ -78,6 +82,11 @@ FrmMain::FrmMain(const QString& home, QWidget* parent) : QMainWindow(parent) {
     m_host = new tarnel::link::ToolHost(m_model, home, this);
     m_panel = &m_host->tool().configPanel();
     m_panelView->attach(*m_panel);
+    setStatusBar(new ConnectionStatusBar(*m_host, this));
+    m_gateView->attach(m_host->tool(), m_model,
+                       [this](Ctl c) { return m_controls[static_cast<std::size_t>(c)]; });
+    m_resultView->attach(m_host->tool(),
+                         static_cast<QProgressBar*>(m_controls[std::size_t(Ctl::ProgressBar1)]));
     m_logPane = new LogPane(*m_host, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_logPane);
     m_logPane->hide();
@@ -104,7 +113,7 @@ FrmMain::FrmMain(const QString& home, QWidget* parent) : QMainWindow(parent) {
     qApp->installEventFilter(this);
     move(0, 0);
     // The client area the window is laid out for, below the menu bar.
-    resize(1100, 720 + menuBar()->sizeHint().height());
+    resize(1100, 720 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 
     m_host->tool().start();
     syncComMenu();
@@ -231,25 +240,34 @@ QWidget* FrmMain::buildUpdateArea() {
     symbol->setToolTip(QStringLiteral("Lit when the loaded image fits the validator"));
     row->addWidget(symbol);
     v->addLayout(row);
+    m_gateView = new UpdateGateView;
+    v->addWidget(m_gateView);
+    m_resultView = new UpdateResultView(this);
     auto* display = label(Ctl::lblDisplay);
     display->setMinimumHeight(22);
-    display->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    // Bold by its font: a style sheet would override the colour the model sets.
+    QFont bold = display->font();
+    bold.setBold(true);
+    display->setFont(bold);
     v->addWidget(display);
     auto* bar = control(Ctl::ProgressBar1, new QProgressBar);
     bar->setRange(0, 100);
     bar->setValue(0);
     v->addWidget(bar);
+    v->addWidget(m_resultView->timeLine());
     auto* chkRow = new QHBoxLayout;
-    chkRow->addWidget(label(Ctl::Label4_0, QStringLiteral("DEVICE CHECKSUM")));
+    chkRow->addWidget(label(Ctl::Label4_0));
     auto* chk = label(Ctl::lblDeviceChk);
     chk->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     chkRow->addWidget(chk);
+    chkRow->addWidget(m_resultView->checksumFile());
     chkRow->addStretch(1);
     m_cmdLog = new QToolButton;
     m_cmdLog->setObjectName(QStringLiteral("cmdLog"));
     m_cmdLog->setToolButtonStyle(Qt::ToolButtonTextOnly);
     chkRow->addWidget(m_cmdLog);
     v->addLayout(chkRow);
+    v->addWidget(m_resultView->resultLine());
     return box;
 }
 
@@ -422,8 +440,10 @@ void FrmMain::controlChanged(Ctl c, const tarnel::ControlState& state) {
     } else if (auto* l = qobject_cast<QLabel*>(w); l && c != Ctl::Label8) {
         l->setText(utf8(state.text));
         if (c == Ctl::lblDisplay || c == Ctl::lblHexError) {
+            // Inside the scroll area a label draws with the Text role, elsewhere WindowText.
             QPalette p = l->palette();
             p.setColor(QPalette::WindowText, fromBgr(state.foreColor));
+            p.setColor(QPalette::Text, fromBgr(state.foreColor));
             l->setPalette(p);
         }
         if (c == Ctl::Label7_0) styleLinkState();
@@ -517,18 +537,15 @@ void FrmMain::cmdOpenHexClick() {
         dlg.setFileMode(QFileDialog::AnyFile);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
         const auto outcome =
-            m_host->tool().softwarePanel().chosen(dlg.selectedFiles().first().toStdString());
+            m_host->tool().softwarePanel().chosen(dlg.selectedFiles().first().toStdString(),
+                                                  dlg.directory().absolutePath().toStdString());
         if (outcome != tarnel::SoftwarePanel::OpenHex::AskAgain) return;
     }
 }
 
 void FrmMain::closeEvent(QCloseEvent* event) {
     if (m_host->tool().updating() &&
-        QMessageBox::warning(
-            this, QStringLiteral("Tarnel"),
-            QStringLiteral("A firmware update is running. Leaving now may leave "
-                           "the validator without working firmware.\nQuit anyway?"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+        !confirmQuitDuringUpdate(this, [this] { return m_host->tool().updating(); })) {
         event->ignore();
         return;
     }

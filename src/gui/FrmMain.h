@@ -27,6 +27,8 @@ class QToolButton;
 namespace tarnel::gui {
 
 class BatchProcess;
+class UpdateGateView;
+class UpdateResultView;
 class FocusGuard;
 class KeyHold;
 class LogPane;
@@ -92,6 +94,8 @@ private:
     QPointer<FrmCode> m_frmCode;
     QWidget* m_serialCaption = nullptr;
     BatchProcess* m_batch = nullptr;
+    UpdateGateView* m_gateView = nullptr;
+    UpdateResultView* m_resultView = nullptr;
     SideColumn* m_side = nullptr;
     LogPane* m_logPane = nullptr;
     QToolButton* m_cmdLog = nullptr;

@@ -81,8 +81,13 @@ std::optional<PortOpenError> ToolHost::open(int comPort, LinkSpeed speed) {
     if (m_port.isOpen()) m_port.close();
     m_baud = tarnel::baudOf(speed);
     const QString device = deviceFor(comPort);
+    // The window names the port by its number too, unless a device was given by its path.
+    const auto named = [this, comPort](PortOpenError error) {
+        if (m_fixedDevice.isEmpty()) error.comPort = comPort;
+        return error;
+    };
     std::string canonical;
-    if (auto refused = claim(device.toStdString(), canonical)) return refused;
+    if (auto refused = claim(device.toStdString(), canonical)) return named(std::move(*refused));
 
     m_port.setPortName(device);
     m_port.setBaudRate(m_baud);
@@ -104,7 +109,7 @@ std::optional<PortOpenError> ToolHost::open(int comPort, LinkSpeed speed) {
         device.toStdString(), canonical, m_port.error() == QSerialPort::PermissionError,
         m_port.errorString().toStdString());
     m_port.clearError();
-    return error;
+    return named(error);
 }
 
 void ToolHost::close() {

@@ -178,18 +178,17 @@ TEST_F(PollFixture, UpdateButtonFollowsFamilyAndRestrictionCode) {
 }
 
 TEST_F(PollFixture, RefusalNamesTheReasonInWords) {
-    EXPECT_EQ(tool->updateRefusal(), "No firmware image is loaded.");
+    EXPECT_EQ(tool->updateRefusal(), "No image loaded");
     ASSERT_TRUE(loadImage(2, 0).identified());
     for (int i = 0; i < 3; ++i) tool->pollTimerFired();
-    EXPECT_EQ(tool->updateRefusal(), "No validator answers.");
+    EXPECT_EQ(tool->updateRefusal(), "No validator connected");
     ident(1, 0);
     tool->pollTimerFired();
-    EXPECT_EQ(tool->updateRefusal(), "The image is for SALDON but the validator is ORIBEL.");
+    EXPECT_EQ(tool->updateRefusal(), "Image is SALDON, validator is ORIBEL");
     ASSERT_TRUE(loadImage(1, 4).identified());
     ident(1, 5);
     tool->pollTimerFired();
-    EXPECT_EQ(tool->updateRefusal(),
-              "The validator is restricted to code 5 and the image carries code 4.");
+    EXPECT_EQ(tool->updateRefusal(), "Restricted unit: image restriction code 4, unit 5");
 }
 
 TEST_F(PollFixture, UnknownLoadKeepsThePreviousImageButDisablesTheUpdate) {

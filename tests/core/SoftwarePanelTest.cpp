@@ -150,8 +150,33 @@ TEST_F(SoftwarePanelTest, WhatIsNotAHexFileIsRefusedWithoutAskingAgain) {
     view.answer = MsgResult::Ok;
     EXPECT_EQ(softwarePanel.chosen(file("missing.hex")), SoftwarePanel::OpenHex::AskAgain);
     ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].text, "File not found!");
+    EXPECT_EQ(view.boxes[0].text, "File not found!\n" + file("missing.hex"));
     EXPECT_EQ(view.boxes[0].title, "Open File Error");
+}
+
+TEST_F(SoftwarePanelTest, AfterAMissingFileTheDialogOpensAgainWhereTheTechnicianWas) {
+    ASSERT_EQ(softwarePanel.chosen(file("oribel.hex")), SoftwarePanel::OpenHex::Loaded);
+    ASSERT_EQ(softwarePanel.dialogStart(), file("oribel.hex"));
+    const auto elsewhere = dir.path() / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    view.answer = MsgResult::Ok;
+
+    // The typed name's folder exists: there.
+    EXPECT_EQ(softwarePanel.chosen((elsewhere / "NOPE.HEX").string()),
+              SoftwarePanel::OpenHex::AskAgain);
+    EXPECT_EQ(softwarePanel.dialogStart(), elsewhere);
+    // It does not: the folder the dialog showed.
+    EXPECT_EQ(softwarePanel.chosen((dir.path() / "gone" / "NOPE.HEX").string(), elsewhere),
+              SoftwarePanel::OpenHex::AskAgain);
+    EXPECT_EQ(softwarePanel.dialogStart(), elsewhere);
+    // Cancelled: the next press starts at the last file again.
+    view.answer = MsgResult::Cancel;
+    EXPECT_EQ(softwarePanel.chosen((elsewhere / "NOPE.HEX").string()),
+              SoftwarePanel::OpenHex::Cancelled);
+    EXPECT_EQ(softwarePanel.dialogStart(), file("oribel.hex"));
+    ASSERT_EQ(view.boxes.size(), 3u);
+    EXPECT_EQ(view.boxes[1].text,
+              "File not found!\n" + (dir.path() / "gone" / "NOPE.HEX").string());
 }
 
 }  // namespace

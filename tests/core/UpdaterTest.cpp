@@ -84,6 +84,13 @@ Bytes identReply(std::uint8_t family, const std::string& serial) {
 }
 
 const std::string kUnitSerial = "SN00000001";
+
+// The unit's identification carrying its version (bytes 40..43 of the frame).
+Bytes identWithVersion(std::uint8_t family, const std::string& version) {
+    Bytes frame = identReply(family, kUnitSerial);
+    std::copy(version.begin(), version.end(), frame.begin() + 40);
+    return frame;
+}
 const std::string kOtherSerial = "SN00000002";
 
 FirmwareImage emptyImage(Family family) {
@@ -421,7 +428,7 @@ TEST_F(UpdaterTest, OribelRunsFromErasureThroughFinalPackagingToSuccess) {
     EXPECT_FALSE(updater.running());
     EXPECT_EQ(updater.phase(), UpdatePhase::Verified);
     EXPECT_EQ(state.lastUpdateOutcome, UpdateOutcome::Programmed);
-    EXPECT_EQ(model.state(Ctl::lblDisplay).foreColor, kColorBlack);
+    EXPECT_EQ(model.state(Ctl::lblDisplay).foreColor, kColorGreen);
     EXPECT_EQ(model.text(Ctl::lblDeviceChk), "1234");
     EXPECT_TRUE(model.visible(Ctl::lblDeviceChk));
     EXPECT_TRUE(model.visible(Ctl::Label4_0));
@@ -444,6 +451,39 @@ TEST_F(UpdaterTest, AnEndRecordInTheHeldBackRegionGivesUpInsteadOfGoingRound) {
     const Bytes codes = port.writtenCodes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x15), 1);
     EXPECT_EQ(codes.back(), 0x12);
+}
+
+TEST_F(UpdaterTest, RecordsTheBytesSentTheDeviceChecksumAndTheVersionBeforeAndAfter) {
+    load(oribelImage());
+    rx.receive(identWithVersion(1, "0412"));
+    updater.flashRequest();
+    EXPECT_TRUE(state.lastUpdate.shown);
+    EXPECT_EQ(state.lastUpdate.versionBefore, "0412");
+    // Blocks 0, 1, 7, 8, then 2 and 3 of the held-back region: 30 bytes of blocks, each in a
+    // frame of six more and answered by six.
+    EXPECT_EQ(state.lastUpdate.bytesTotal, 30u + 6u * 12u);
+    EXPECT_EQ(state.lastUpdate.bytesSent, 0u);
+    run("AAAAAAAAAAAAEAA");  // up to the checksum request
+    EXPECT_EQ(state.lastUpdate.bytesSent, state.lastUpdate.bytesTotal);
+    EXPECT_FALSE(state.lastUpdate.deviceChecksum.has_value());
+    run("CA");
+    EXPECT_EQ(state.lastUpdate.deviceChecksum, 0x1234);
+    rx.receive(identWithVersion(1, "0413"));
+    ASSERT_EQ(state.lastUpdateOutcome, UpdateOutcome::Programmed);
+    EXPECT_EQ(state.lastUpdate.versionBefore, "0412");
+    EXPECT_EQ(state.lastUpdate.versionAfter, "0413");
+
+    // Another unit answers: the record no longer speaks of it.
+    act('J');
+    EXPECT_FALSE(state.lastUpdate.shown);
+    EXPECT_FALSE(state.lastUpdate.deviceChecksum.has_value());
+}
+
+TEST_F(UpdaterTest, SaldonCountsItsBlocksButNotItsPageEnds) {
+    load(saldonImage());
+    updater.flashRequest();
+    // Blocks 0, 2 and 5 of 2, 1 and 1 data bytes.
+    EXPECT_EQ(state.lastUpdate.bytesTotal, 5u + 4u + 4u + 3u * 12u);
 }
 
 TEST_F(UpdaterTest, ChecksumRequestFlushesReceptionAndSuccessPausesThenPollsAtNineThousandSix) {

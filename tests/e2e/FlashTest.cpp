@@ -241,7 +241,17 @@ TEST(FlashGate, ImageOfTheOtherFamilyIsRefused) {
     ASSERT_TRUE(sim.ready());
     const auto run = flash(sim, kOribel);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains("The image is for ORIBEL but the validator is SALDON"))
+    EXPECT_TRUE(run.err.contains("Update refused: Image is ORIBEL, validator is SALDON"))
+        << run.err.toStdString();
+}
+
+TEST(FlashGate, RestrictedUnitNamesBothCodes) {
+    SimProcess sim({"--family", "oribel", "--restriction", "5"});
+    ASSERT_TRUE(sim.ready());
+    const auto run = flash(sim, kOribel);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(
+        run.err.contains("Update refused: Restricted unit: image restriction code 0, unit 5"))
         << run.err.toStdString();
 }
 

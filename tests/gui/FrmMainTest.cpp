@@ -247,7 +247,7 @@ private slots:
         // Missing file -> "File not found!" -> OK -> the dialog again -> cancelled.
         std::function<void(QWidget*)> step = [&](QWidget* m) {
             if (auto* box = qobject_cast<QMessageBox*>(m)) {
-                QCOMPARE(box->text(), QStringLiteral("File not found!"));
+                QCOMPARE(box->text(), "File not found!\n" + missing);
                 QCOMPARE(box->windowTitle(), QStringLiteral("Open File Error"));
                 answerNextModal(step);
                 box->button(QMessageBox::Ok)->click();
@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(labelText(w, "Label7_1"), QStringLiteral("^ Click to load Software"));
     }
 
-    // The port error box names the device and the real reason, never "No error".
+    // The port error box names the port, its device and the real reason, never "No error".
     void portThatCannotOpenSaysWhyInItsMessageBox() {
         QTemporaryDir home;
         const QString adapter = home.filePath(QStringLiteral("adapter"));
@@ -284,8 +284,8 @@ private slots:
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 3000);
         QCOMPARE(title, QStringLiteral("Critical Error"));
-        QCOMPARE(text, "Communication Port error! " + adapter +
-                           ": does not exist\nThe serial port may be in used by other "
+        QCOMPARE(text, "Communication Port error! COM 1 (" + adapter +
+                           "): does not exist\nThe serial port may be in used by other "
                            "application(s) or a hardware conflict exists.");
         QVERIFY(!buttonOf(w, "cmdSend")->isEnabled());
     }
@@ -306,8 +306,8 @@ private slots:
         });
         FrmMain second(sim.home());
         QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 3000);
-        QVERIFY2(text.startsWith("Communication Port error! " + sim.linkPath() +
-                                 ": port busy: used by another Tarnel (process " +
+        QVERIFY2(text.startsWith("Communication Port error! COM 1 (" + sim.linkPath() +
+                                 "): port busy: used by another Tarnel (process " +
                                  QString::number(QCoreApplication::applicationPid()) + ")\n"),
                  qPrintable(text));
         QCOMPARE(labelText(second, "Label7_0"), QStringLiteral("DISCONNECTED"));

@@ -57,4 +57,16 @@ std::string portErrorMessage(const PortOpenError& error) {
     return "Communication Port error! " + portErrorText(error);
 }
 
+std::string portName(const PortOpenError& error) {
+    if (!error.comPort) return error.device;
+    const std::string number = "COM " + std::to_string(*error.comPort);
+    return error.device.empty() ? number : number + " (" + error.device + ")";
+}
+
+std::string portErrorMessageNamingPort(const PortOpenError& error) {
+    const std::string name = portName(error);
+    const std::string reason = portErrorReason(error);
+    return "Communication Port error! " + (name.empty() ? reason : name + ": " + reason);
+}
+
 }  // namespace tarnel

@@ -29,6 +29,9 @@ struct PortOpenError {
     std::string device;
     std::optional<long> holderPid;  // TarnelBusy: the process holding the port, when known
     std::string systemText;         // Other: the system's description
+    // The Com menu's port number when the device was found through it; none for a device
+    // given by its path.
+    std::optional<int> comPort;
 
     friend bool operator==(const PortOpenError&, const PortOpenError&) = default;
 };
@@ -44,5 +47,12 @@ struct PortOpenError {
 
 // The first line of the port error message: "Communication Port error! " and the text.
 [[nodiscard]] std::string portErrorMessage(const PortOpenError& error);
+
+// The port as the window names it: "COM 2 (/dev/ttyUSB0)", or the device alone when it was
+// not chosen by number.
+[[nodiscard]] std::string portName(const PortOpenError& error);
+
+// The window's first line: "Communication Port error! COM 2 (/dev/ttyUSB0): does not exist".
+[[nodiscard]] std::string portErrorMessageNamingPort(const PortOpenError& error);
 
 }  // namespace tarnel

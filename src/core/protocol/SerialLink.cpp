@@ -34,7 +34,7 @@ void SerialLink::portOpenFailed(LinkSpeed speed, const PortOpenError& error) {
     if (m_failureReported) return;
     m_failureReported = true;
     m_model.messageBox({MsgIcon::Critical, MsgButtons::Ok, "Critical Error",
-                        portErrorMessage(error) +
+                        portErrorMessageNamingPort(error) +
                             "\nThe serial port may be in used by other application(s) or a "
                             "hardware conflict exists."});
 }

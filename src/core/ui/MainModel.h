@@ -13,6 +13,8 @@ inline constexpr std::uint32_t kColorBlack = 0x000000;
 inline constexpr std::uint32_t kColorLightRed = 0x8080FF;
 // Errors that must read well on a light background (RGB 176, 0, 0).
 inline constexpr std::uint32_t kColorDarkRed = 0x0000B0;
+// A finished success (RGB 0, 128, 0).
+inline constexpr std::uint32_t kColorGreen = 0x008000;
 
 struct ControlState {
     std::string text;

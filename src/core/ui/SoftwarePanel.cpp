@@ -7,17 +7,29 @@
 namespace tarnel {
 
 std::filesystem::path SoftwarePanel::dialogStart() const {
+    if (m_askAgainFrom) return *m_askAgainFrom;
     const std::string last = m_settings.readLines()[1];
     return last.empty() ? m_programDir : std::filesystem::path(last);
 }
 
-SoftwarePanel::OpenHex SoftwarePanel::chosen(const std::string& path) {
+SoftwarePanel::OpenHex SoftwarePanel::chosen(const std::string& path,
+                                             const std::filesystem::path& browsedFolder) {
+    m_askAgainFrom.reset();
     if (path.empty()) return OpenHex::Cancelled;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
-        const auto answer = m_model.messageBox(
-            {MsgIcon::Warning, MsgButtons::OkCancel, "Open File Error", "File not found!"});
-        return answer == MsgResult::Ok ? OpenHex::AskAgain : OpenHex::Cancelled;
+        const auto answer = m_model.messageBox({MsgIcon::Warning, MsgButtons::OkCancel,
+                                                "Open File Error", "File not found!\n" + path});
+        if (answer != MsgResult::Ok) return OpenHex::Cancelled;
+        // Asked again where the technician was: the folder of the name typed when it exists,
+        // else the folder the dialog showed.
+        const std::filesystem::path typedFolder = std::filesystem::path(path).parent_path();
+        if (!typedFolder.empty() && std::filesystem::is_directory(typedFolder, ec)) {
+            m_askAgainFrom = typedFolder;
+        } else if (!browsedFolder.empty() && std::filesystem::is_directory(browsedFolder, ec)) {
+            m_askAgainFrom = browsedFolder;
+        }
+        return OpenHex::AskAgain;
     }
     // Whatever exists is read by load(), which refuses what is not a regular HEX file.
     const HexLoadOutcome outcome = load(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "ToolState.h"
@@ -23,12 +24,14 @@ public:
           m_model(model),
           m_programDir(std::move(programDir)) {}
 
-    // cmdOpenHex: where the open dialog starts (the last file, or the program directory).
+    // cmdOpenHex: where the open dialog starts (the last file, or the program directory);
+    // asked again after a missing file, the folder the technician was in.
     [[nodiscard]] std::filesystem::path dialogStart() const;
     enum class OpenHex { Loaded, AskAgain, Cancelled };
-    // The file the technician chose; a missing file asks whether to choose again. FLASH.ini
-    // remembers a file once it has been read and identified (ORIBEL, SALDON or UNKNOWN).
-    OpenHex chosen(const std::string& path);
+    // The file the technician chose, and the folder the dialog showed; a missing file is named
+    // and asks whether to choose again. FLASH.ini remembers a file once it has been read and
+    // identified (ORIBEL, SALDON or UNKNOWN).
+    OpenHex chosen(const std::string& path, const std::filesystem::path& browsedFolder = {});
     // LoadHexImage: reads, checks, identifies and analyses the file and fills the panel.
     //  - ORIBEL or SALDON: the new image, its path and identity, "SOFTWARE LOADED".
     //  - UNKNOWN: the path, MACHINE "UNKNOWN", empty identity and checksum, the reason in
@@ -52,6 +55,7 @@ private:
     ToolState& m_state;
     MainModel& m_model;
     std::filesystem::path m_programDir;
+    std::optional<std::filesystem::path> m_askAgainFrom;
 };
 
 }  // namespace tarnel

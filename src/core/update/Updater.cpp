@@ -1,5 +1,6 @@
 #include "update/Updater.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -52,6 +53,34 @@ constexpr std::string_view kNoEntryCode =
     "The programming entry code is not set: add EntryCode= and its eight hexadecimal digits "
     "to Tarnel.ini in the program directory.";
 constexpr std::string_view kNotConfirmedPrefix = "Programming not confirmed: ";
+
+// Command 0x12 carries the block's bytes (the bank in place of its type byte) in a frame of
+// six more; each is answered by a six-byte acknowledge.
+constexpr std::size_t kBlockWireOverhead = 6 + kAckReplyLength;
+
+// What the image's blocks put on the wire, as the update sends them: the data blocks up to
+// the end record, without SALDON's page ends (a bare command) and, of ORIBEL's held-back
+// region, only what goes before the 0xF600 mark.
+std::size_t wireBytesOf(const FirmwareImage& image) {
+    std::size_t total = 0;
+    const std::size_t count = std::min(image.imageBlocks.size(), image.blockLength.size());
+    for (std::size_t k = 0; k < count; ++k) {
+        const int length = image.blockLength[k];
+        if (length < kHeadBytes || image.imageBlocks[k].size() <= kTypeAt) continue;
+        const std::uint8_t type = image.imageBlocks[k][kTypeAt];
+        if (type == kRecordEnd) break;
+        if (type != kRecordData) continue;
+        const auto index = static_cast<std::int32_t>(k);
+        if (image.family == Family::Saldon && k < image.blockIsPageEnd.size() &&
+            image.blockIsPageEnd[k])
+            continue;
+        if (image.family == Family::Oribel && index >= image.oribelBlockC000 &&
+            index < image.oribelBlockAfterC000 && index >= image.oribelBlockF600 - 1)
+            continue;
+        total += static_cast<std::size_t>(length) + kBlockWireOverhead;
+    }
+    return total;
+}
 
 // A share of ProgressBar1; a scale of zero means there is nothing left to count.
 int progressOf(double done, double scale) {
@@ -151,7 +180,7 @@ struct EndingRow {
 
 constexpr EndingRow kProgrammedEnding{.outcome = UpdateOutcome::Programmed,
                                       .phaseAfter = P::Verified,
-                                      .color = kColorBlack,
+                                      .color = kColorGreen,
                                       .reopensAt9600 = false,
                                       .enablesDeviceButtons = true};
 constexpr EndingRow kNotConfirmedEnding{.outcome = UpdateOutcome::NotConfirmed,
@@ -246,6 +275,7 @@ void Updater::sendProgramBlock(std::int32_t block) {
     params.push_back(bytes[1]);
     params.insert(params.end(), bytes.begin() + kHeadBytes, bytes.begin() + length);
     m_link.send(frame::kProgramBlock, params, kAckReplyLength);
+    m_state.lastUpdate.bytesSent += params.size() + kBlockWireOverhead;
 }
 
 void Updater::sendPageEnd() {
@@ -339,14 +369,20 @@ void Updater::showActivityOfThisUpdate() {
     m_model.setVisible(Ctl::Label4_0, false);
     m_activityShown = true;
     m_activityUnit.reset();
+    m_state.lastUpdate = UpdateRecord{};
+    m_state.lastUpdate.shown = true;
+    m_state.lastUpdate.bytesTotal = wireBytesOf(m_state.image);
     // An EPROM-corrupted unit does not report its serial number.
-    if (m_state.linkFound && m_state.deviceHealth != DeviceHealth::EpromCorrupted)
+    if (m_state.linkFound && m_state.deviceHealth != DeviceHealth::EpromCorrupted) {
         m_activityUnit = m_state.deviceIdentity.serialNumber;
+        m_state.lastUpdate.versionBefore = m_state.deviceIdentity.version;
+    }
 }
 
 void Updater::clearActivity() {
     m_activityShown = false;
     m_activityUnit.reset();
+    m_state.lastUpdate = UpdateRecord{};
     m_model.setForeColor(Ctl::lblDisplay, kColorBlack);
     setDisplay("");
     m_model.setValue(Ctl::ProgressBar1, 0);
@@ -592,6 +628,7 @@ void Updater::verify(std::span<const std::uint8_t> frame) {
     const std::uint8_t low = frame.size() > 6 ? frame[6] : 0;
     const std::int32_t deviceChecksum = high * 256 + low;
     m_model.setText(Ctl::lblDeviceChk, checksumText(deviceChecksum));
+    m_state.lastUpdate.deviceChecksum = deviceChecksum;
 
     if (m_state.requestPending) {
         m_state.requestPending = false;
@@ -651,6 +688,7 @@ void Updater::confirm() {
         problem = std::string("the validator reports ") + healthText(m_state.deviceHealth);
     } else {
         m_activityUnit = m_state.deviceIdentity.serialNumber;
+        m_state.lastUpdate.versionAfter = m_state.deviceIdentity.version;
         const Family reported = m_state.deviceFamily.value_or(Family::Unknown);
         if (reported != m_family) {
             problem = std::string("the validator reports ") + familyText(reported);

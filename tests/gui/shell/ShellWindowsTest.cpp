@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -236,7 +237,8 @@ private slots:
         QVERIFY(!hbar->isVisible());
         QCOMPARE(w.baseSize().height(), w.height() - area->height());
 
-        w.resize(600, 400);
+        // The client area of a 600 x 400 window, whatever the status bar below it takes.
+        w.resize(600, 400 + w.statusBar()->height());
         QTRY_VERIFY(vbar->isVisible());
         QVERIFY(hbar->isVisible());
         auto* corner = area->cornerButton();
