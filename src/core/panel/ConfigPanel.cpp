@@ -287,14 +287,15 @@ void ConfigPanel::openPanel() {
     m_model.setBusyCursor(true);
     m_model.setText(Ctl::cmdConfig, kOpenedCaption);
     fillPanel();
-    channelDefaults();
+    // Opening sets the first twelve channels, whatever the family.
+    channelDefaults(12);
     if (deviceFound() && m_refresh) m_refresh();
 }
 
-// Channels 1 to 12 low and accepted, the first pulse, MDB and output values, the MDB setup
-// and both sensors off; the other boxes keep what the record put in them.
-void ConfigPanel::channelDefaults() {
-    for (int i = 0; i < 12; ++i) {
+// The first `channels` channels low and accepted, the first pulse, MDB and output values, the
+// MDB setup and both sensors off; the other boxes keep what they held.
+void ConfigPanel::channelDefaults(int channels) {
+    for (int i = 0; i < channels; ++i) {
         setSecurity(i, false);
         setChecked(at(Pc::Check1_0, i), true);
     }
@@ -378,23 +379,8 @@ void ConfigPanel::defaultValues() {
     m_model.setText(Ctl::cmdConfig, kOpenedCaption);
     fillPanel();
 
-    const int channels = m_state.deviceFamily == Family::Oribel ? config_default::kOribelChannels
-                                                                : config_default::kOtherChannels;
-    for (int i = 0; i < channels; ++i) {
-        setSecurity(i, false);
-        setChecked(at(Pc::Check1_0, i), true);
-    }
-    for (int i = 0; i < 6; ++i) {
-        setText(at(Pc::TextPulse_0, i), decimal(config_default::kFirstChannelPulses[size_t(i)]));
-        setText(at(Pc::TextMDB_0, i), decimal(config_default::kFirstMdbBase[size_t(i)]));
-    }
-    for (int i = 0; i < config_default::kNumberedValueChannels; ++i)
-        setText(at(Pc::txtVend_0, i), decimal(i + 1));
-    setText(Pc::Text1, config_default::kMdbCountryCode);
-    setText(Pc::Text2, decimal(config_default::kMdbScale));
-    setText(Pc::Text3, decimal(config_default::kMdbDecimal));
-    setChecked(Pc::chkMag, false);
-    setChecked(Pc::chkUV, false);
+    channelDefaults(m_state.deviceFamily == Family::Oribel ? config_default::kOribelChannels
+                                                           : config_default::kOtherChannels);
 
     // The groups the defaults reset are changes: their option bits go out as the panel shows
     // them (the "4-way acceptance" and the sensors off), not as the device reported them.

@@ -147,7 +147,7 @@ private:
     void hidePanelParts();
     void emptyLists();
     void showSelectedPage();
-    void channelDefaults();
+    void channelDefaults(int channels);
     void interfaceRule();
     void editClick(Pc c);
     void batteryRule();
