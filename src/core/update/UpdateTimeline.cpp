@@ -78,7 +78,12 @@ std::string UpdateTimeline::clockText(seconds duration) {
     const long long h = total / 3600;
     const long long m = total / 60 % 60;
     const long long s = total % 60;
-    const auto two = [](long long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    // Built piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "0" + to_string().
+    const auto two = [](long long v) {
+        std::string text(v < 10 ? 1 : 0, '0');
+        text += std::to_string(v);
+        return text;
+    };
     if (h > 0) return std::to_string(h) + ":" + two(m) + ":" + two(s);
     return std::to_string(m) + ":" + two(s);
 }
