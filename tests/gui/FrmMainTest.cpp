@@ -14,9 +14,11 @@
 #include <functional>
 
 #include "FrmMain.h"
+#include "ModalAnswer.h"
 #include "SimProcess.h"
 
 using namespace tarnel::gui;
+using tarnel::testing::answerNextModal;
 
 // Passes every change of the model on to the window and keeps the texts the activity line
 // showed, in order.
@@ -57,23 +59,6 @@ private:
         return w.findChild<QPushButton*>(QString::fromLatin1(name));
     }
 
-    // Answers the next modal dialog from the event loop: a file dialog gets the name typed
-    // into its line edit and is accepted; a message box gets the button given. The dialog is
-    // answered once it is the active window, as a technician would see it: before that its
-    // line edit has no focus, and a file the list preselected wins over the typed name.
-    static void answerNextModal(std::function<void(QWidget*)> answer) {
-        auto* timer = new QTimer;
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-            if (QWidget* modal = QApplication::activeModalWidget();
-                modal && modal->isActiveWindow()) {
-                timer->stop();
-                timer->deleteLater();
-                answer(modal);
-            }
-        });
-        timer->start();
-    }
     static void typeFileName(QWidget* modal, const QString& path) {
         auto* dlg = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dlg);

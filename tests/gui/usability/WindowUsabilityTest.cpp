@@ -24,9 +24,11 @@
 #include "ElidedLabel.h"
 #include "FrmMain.h"
 #include "LogPane.h"
+#include "ModalAnswer.h"
 #include "SimProcess.h"
 
 using namespace tarnel::gui;
+using tarnel::testing::answerNextModal;
 
 namespace {
 
@@ -73,20 +75,6 @@ private:
     }
     static QString labelText(FrmMain& w, const char* name) {
         return named<QLabel>(&w, name)->text();
-    }
-    // Answers the next modal dialog from the event loop once it is the active window.
-    static void answerNextModal(std::function<void(QWidget*)> answer) {
-        auto* timer = new QTimer;
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-            if (QWidget* modal = QApplication::activeModalWidget();
-                modal && modal->isActiveWindow()) {
-                timer->stop();
-                timer->deleteLater();
-                answer(modal);
-            }
-        });
-        timer->start();
     }
     static void loadImage(FrmMain& w, const QString& path) {
         answerNextModal([path](QWidget* m) {
